@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace dravnik::core {
+
+// A local calendar date and time, as the operator's wall clock shows it.
+struct LocalDateTime {
+    int year = 2000;
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
+    int hour = 0;   // 0..23
+    int minute = 0;
+    int second = 0;
+
+    friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
+    friend auto operator<=>(const LocalDateTime&, const LocalDateTime&) = default;
+};
+
+std::string formatDate(const LocalDateTime& t); // "dd.mm.yy"
+std::string formatTime(const LocalDateTime& t); // "hh:mm:ss", 24-hour clock
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalDateTime now() const = 0;
+};
+
+// The machine's local time.
+class SystemClock final : public Clock {
+public:
+    LocalDateTime now() const override;
+};
+
+} // namespace dravnik::core

@@ -1,0 +1,166 @@
+#include "core/durable_file.h"
+
+// The one place where data files meet the operating system (POSIX).
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dravnik::core {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& name, int error)
+{
+    throw FileError(what + " " + name + ": " + std::strerror(error));
+}
+
+int openOrThrow(const std::filesystem::path& path, int flags, int mode = 0)
+{
+    const int fd = ::open(path.string().c_str(), flags | O_CLOEXEC, mode);
+    if (fd < 0) {
+        fail("cannot open", path.string(), errno);
+    }
+    return fd;
+}
+
+void writeAll(int fd, std::string_view bytes, const std::string& name)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot write", name, errno);
+        }
+        if (written == 0) {
+            fail("cannot write", name, ENOSPC);
+        }
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+std::string readFd(int fd, const std::string& name)
+{
+    std::string content;
+    char buffer[65536];
+    std::int64_t offset = 0;
+    for (;;) {
+        const auto got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot read", name, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+        offset += got;
+    }
+    return content;
+}
+
+} // namespace
+
+AppendFile::AppendFile(const std::filesystem::path& path)
+    : m_fd(openOrThrow(path, O_RDWR | O_APPEND)), m_name(path.string())
+{
+}
+
+AppendFile::~AppendFile()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+FileStamp AppendFile::stamp() const
+{
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) {
+        fail("cannot examine", m_name, errno);
+    }
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+char AppendFile::lastByte() const
+{
+    const FileStamp current = stamp();
+    if (current.size <= 0) {
+        return '\0';
+    }
+    char byte = '\0';
+    if (::pread(m_fd, &byte, 1, current.size - 1) != 1) {
+        fail("cannot read", m_name, errno);
+    }
+    return byte;
+}
+
+void AppendFile::appendDurably(std::string_view bytes)
+{
+    const std::int64_t before = stamp().size;
+    try {
+        writeAll(m_fd, bytes, m_name);
+        if (::fdatasync(m_fd) != 0) {
+            fail("cannot sync", m_name, errno);
+        }
+    } catch (const FileError&) {
+        // A half-written line would corrupt the journal; take it back.
+        if (before >= 0 && ::ftruncate(m_fd, before) == 0) {
+            ::fdatasync(m_fd);
+        }
+        throw;
+    }
+}
+
+std::string AppendFile::readAll() const { return readFd(m_fd, m_name); }
+
+std::string readWholeFile(const std::filesystem::path& path)
+{
+    const int fd = openOrThrow(path, O_RDONLY);
+    try {
+        std::string content = readFd(fd, path.string());
+        ::close(fd);
+        return content;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+void writeWholeFileDurably(const std::filesystem::path& path, std::string_view bytes)
+{
+    const int fd = openOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    try {
+        writeAll(fd, bytes, path.string());
+        if (::fdatasync(fd) != 0) {
+            fail("cannot sync", path.string(), errno);
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) {
+        fail("cannot close", path.string(), errno);
+    }
+}
+
+void truncateExistingFile(const std::filesystem::path& path)
+{
+    const int fd = openOrThrow(path, O_WRONLY | O_TRUNC);
+    const int syncResult = ::fdatasync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (syncResult != 0) {
+        fail("cannot sync", path.string(), error);
+    }
+}
+
+} // namespace dravnik::core

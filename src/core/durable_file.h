@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace dravnik::core {
+
+// A failed open, read, write or sync of a data file; what() is the reason.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Identity and size of a file, to tell whether it changed behind our back.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// An existing file opened for reading and appending; never creates one.
+class AppendFile final {
+public:
+    explicit AppendFile(const std::filesystem::path& path); // throws FileError
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    FileStamp stamp() const;            // throws FileError
+    char lastByte() const;              // '\0' for an empty file
+    // Appends all bytes and makes them durable before returning. On failure
+    // the file is cut back to its former size so no partial line remains.
+    void appendDurably(std::string_view bytes); // throws FileError
+    std::string readAll() const;        // throws FileError
+
+private:
+    int m_fd = -1;
+    std::string m_name;
+};
+
+// The whole content of a file; throws FileError when it cannot be read.
+std::string readWholeFile(const std::filesystem::path& path);
+
+// Replaces a file's content with these bytes, durably (write, sync, close).
+void writeWholeFileDurably(const std::filesystem::path& path, std::string_view bytes);
+
+// Empties an existing file; throws FileError when it is missing or not writable.
+void truncateExistingFile(const std::filesystem::path& path);
+
+} // namespace dravnik::core

@@ -1,0 +1,123 @@
+#include "core/journal.h"
+
+#include "core/report_line.h"
+#include "core/text_lines.h"
+
+namespace dravnik::core {
+
+std::string composeJournalLine(const LocalDateTime& when, std::string_view prefix, std::string_view line)
+{
+    std::string result = formatDate(when);
+    result.push_back(' ');
+    result += formatTime(when);
+    result.append(prefix);
+    result.append(account(line));
+    result += "->";
+    result.append(eventKey(line));
+    result += "->";
+    result.append(group(line));
+    result += "->";
+    result.append(zone(line));
+    return result;
+}
+
+Journal::Journal(std::filesystem::path file, const Clock& clock) : m_path(std::move(file)), m_clock(clock) {}
+
+void Journal::adopt(std::string_view content, const FileStamp& stamp)
+{
+    m_lines = splitLines(content);
+    m_count = static_cast<int>(m_lines.size());
+    m_stamp = stamp;
+    m_fileEndsWithBreak = content.empty() || content.back() == '\n' || content.back() == '\r';
+    m_listMatchesFile = true;
+}
+
+void Journal::setHealthy(bool healthy)
+{
+    if (m_healthy != healthy) {
+        m_healthy = healthy;
+        healthChanged(healthy);
+    }
+}
+
+void Journal::load()
+{
+    try {
+        AppendFile file(m_path);
+        adopt(file.readAll(), file.stamp());
+        setHealthy(true);
+    } catch (const FileError&) {
+        m_lines.clear();
+        m_count = 0;
+        m_listMatchesFile = false;
+        setHealthy(false);
+    }
+    changed();
+}
+
+void Journal::JournalAppend(std::string_view prefix, std::string_view line)
+{
+    try {
+        AppendFile file(m_path);
+        const bool listIsCurrent = m_listMatchesFile && file.stamp() == m_stamp;
+        const char last = listIsCurrent ? '\n' : file.lastByte();
+        const bool endsWithBreak = listIsCurrent ? m_fileEndsWithBreak : (last == '\0' || last == '\n' || last == '\r');
+
+        const std::string entry = composeJournalLine(m_clock.now(), prefix, line);
+        // A hand-edited file may lack its last line break; never glue a
+        // report onto someone else's line.
+        std::string bytes = endsWithBreak ? std::string{} : std::string{"\r\n"};
+        bytes += entry;
+        bytes += "\r\n";
+        file.appendDurably(bytes);
+
+        if (listIsCurrent) {
+            m_lines.push_back(entry);
+            m_count = static_cast<int>(m_lines.size());
+            m_stamp = file.stamp();
+            m_fileEndsWithBreak = true;
+        } else {
+            adopt(file.readAll(), file.stamp());
+        }
+    } catch (const FileError&) {
+        setHealthy(false);
+        throw;
+    }
+    setHealthy(true);
+    changed();
+}
+
+void Journal::clearList()
+{
+    m_lines.clear();
+    m_listMatchesFile = false;
+    changed();
+}
+
+void Journal::reloadFromFile()
+{
+    AppendFile file(m_path);
+    adopt(file.readAll(), file.stamp());
+    changed();
+}
+
+std::string Journal::text() const
+{
+    std::string result;
+    for (const std::string& line : m_lines) {
+        result += line;
+        result += "\r\n";
+    }
+    return result;
+}
+
+void Journal::emptyAfterHistory()
+{
+    truncateExistingFile(m_path);
+    m_lines.clear();
+    m_count = 0;
+    m_listMatchesFile = false; // the next append re-reads the (empty) file
+    changed();
+}
+
+} // namespace dravnik::core

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/durable_file.h"
+#include "core/signal.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravnik::core {
+
+// "dd.mm.yy hh:mm:ss" + prefix + account "->" key "->" group "->" zone:
+// 42 bytes for a full report line, e.g. "09.12.25 18:30:05 TCP: 5555->E130->01->003".
+std::string composeJournalLine(const LocalDateTime& when, std::string_view prefix, std::string_view line);
+
+// The journal file events.txt and its in-memory list sMemoOpis. Every
+// accepted report is appended here before anyone acknowledges it, so an
+// append is on disk when it returns. The list always equals the file after an
+// append; it is reloaded in full only when it may differ (emptied by the
+// operator, or the file changed by someone else).
+class Journal final {
+public:
+    Journal(std::filesystem::path file, const Clock& clock);
+
+    const std::filesystem::path& path() const { return m_path; }
+
+    // Loads the list at start-up. A missing or unreadable file leaves the
+    // list empty and the count 0, without an error.
+    void load();
+
+    // Appends one journal line for a report. Throws FileError when events.txt
+    // is missing or cannot be written; the file, list and count then stay as
+    // they were.
+    void JournalAppend(std::string_view prefix, std::string_view line);
+
+    const std::vector<std::string>& lines() const { return m_lines; } // sMemoOpis
+    int lineCount() const { return static_cast<int>(m_lines.size()); }
+    int JournalLineCount() const { return m_count; }
+
+    // The operator's Escape: empties the list in memory only. The count stays;
+    // the next append reloads the whole file.
+    void clearList();
+
+    // For the daily history: reload the list from the file (throws FileError),
+    // its text (each line followed by CR LF), and emptying the file together
+    // with the list and the count once the history is safely written.
+    void reloadFromFile();
+    std::string text() const;
+    void emptyAfterHistory(); // throws FileError
+
+    // Whether the last attempt to reach the file succeeded.
+    bool healthy() const { return m_healthy; }
+
+    Signal<> changed;              // list or count changed
+    Signal<bool> healthChanged;    // the file became (un)available
+
+private:
+    void adopt(std::string_view content, const FileStamp& stamp);
+    void setHealthy(bool healthy);
+
+    std::filesystem::path m_path;
+    const Clock& m_clock;
+    std::vector<std::string> m_lines;
+    int m_count = 0;
+    bool m_listMatchesFile = false;
+    bool m_fileEndsWithBreak = true;
+    FileStamp m_stamp;
+    bool m_healthy = true;
+};
+
+} // namespace dravnik::core

@@ -1,0 +1,87 @@
+#include "core/object_file.h"
+
+#include "core/durable_file.h"
+
+#include <system_error>
+
+namespace dravnik::core {
+namespace {
+
+// Calls visit(line) for each line (split at CR LF, CR or LF) until it returns false.
+template <typename Visit>
+void forEachLine(std::string_view text, Visit visit)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        if (!visit(text.substr(start, end - start))) {
+            return;
+        }
+        start = end;
+        if (start < text.size() && text[start] == '\r') {
+            ++start;
+            if (start < text.size() && text[start] == '\n') {
+                ++start;
+            }
+        } else if (start < text.size()) {
+            ++start;
+        }
+    }
+}
+
+} // namespace
+
+std::string findAddressIn(std::string_view text, std::string_view account)
+{
+    std::string result;
+    forEachLine(text, [&](std::string_view line) {
+        if (line.size() >= 5 && line[0] == '@' && line.substr(1, 4) == account) {
+            result = line.size() > 7 ? std::string(line.substr(7)) : std::string{};
+            return false;
+        }
+        return true;
+    });
+    return result;
+}
+
+std::vector<SupervisionLine> supervisionLinesIn(std::string_view text)
+{
+    std::vector<SupervisionLine> result;
+    forEachLine(text, [&](std::string_view line) {
+        if (line.size() >= 20 && line[0] == ':') {
+            result.push_back({std::string(line.substr(1, 4)), std::string(line.substr(17, 3))});
+        }
+        return true;
+    });
+    return result;
+}
+
+ObjectFile::ObjectFile(std::filesystem::path file) : m_path(std::move(file)) {}
+
+bool ObjectFile::exists() const
+{
+    std::error_code error;
+    return std::filesystem::exists(m_path, error);
+}
+
+std::string ObjectFile::FindObjectAddress(std::string_view account)
+{
+    try {
+        m_text = readWholeFile(m_path);
+    } catch (const FileError&) {
+        m_text.clear();
+        return {};
+    }
+    return findAddressIn(m_text, account);
+}
+
+std::vector<SupervisionLine> ObjectFile::readSupervisionLines()
+{
+    m_text = readWholeFile(m_path);
+    return supervisionLinesIn(m_text);
+}
+
+} // namespace dravnik::core

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravnik::core {
+
+// One ":" line of the object file, as supervision reads it.
+struct SupervisionLine {
+    std::string account; // characters 2-5
+    std::string period;  // characters 18-20, taken as they stand
+};
+
+// The operator's object file Objects.txt: "@" address lines and ":"
+// supervision lines; anything else is a note. Read afresh on every use, so
+// an edit applies to the next report. Bytes stay Windows-1251.
+class ObjectFile final {
+public:
+    explicit ObjectFile(std::filesystem::path file);
+
+    const std::filesystem::path& path() const { return m_path; }
+    bool exists() const;
+
+    // The address of the first "@" line whose characters 2-5 equal the
+    // account, from character 8 on; empty when there is none or no file.
+    std::string FindObjectAddress(std::string_view account);
+
+    // All ":" lines of at least 20 characters, in file order. A shorter one
+    // would have no period; it is skipped. Throws FileError when the file
+    // exists but cannot be read.
+    std::vector<SupervisionLine> readSupervisionLines();
+
+    // The file's bytes as last read (TextTerminal).
+    const std::string& TextTerminal() const { return m_text; }
+
+private:
+    std::filesystem::path m_path;
+    std::string m_text;
+};
+
+// The address an "@" line gives for an account, scanning text in the object
+// file's layout; exposed for tests and fuzzing.
+std::string findAddressIn(std::string_view text, std::string_view account);
+std::vector<SupervisionLine> supervisionLinesIn(std::string_view text);
+
+} // namespace dravnik::core

@@ -1,0 +1,71 @@
+#include "core/report_line.h"
+
+namespace dravnik::core {
+namespace {
+
+std::string_view field(std::string_view line, std::size_t position, std::size_t length)
+{
+    const std::size_t start = position - 1;
+    if (start >= line.size()) {
+        return {};
+    }
+    return line.substr(start, length);
+}
+
+char at(std::string_view line, std::size_t position)
+{
+    return position <= line.size() ? line[position - 1] : '\0';
+}
+
+} // namespace
+
+bool isReport(std::string_view text)
+{
+    return text.size() == kReportLength && text.front() == '5';
+}
+
+std::string_view account(std::string_view line) { return field(line, 8, 4); }
+char qualifier(std::string_view line) { return at(line, 12); }
+std::string_view eventKey(std::string_view line) { return field(line, 12, 4); }
+char categoryDigit(std::string_view line) { return at(line, 13); }
+std::string_view eventCode(std::string_view line) { return field(line, 13, 3); }
+std::string_view group(std::string_view line) { return field(line, 16, 2); }
+std::string_view zone(std::string_view line) { return field(line, 18, 3); }
+
+bool isRestore(std::string_view line) { return qualifier(line) == 'R'; }
+
+std::string_view tagText(PortTag tag)
+{
+    switch (tag) {
+    case PortTag::Tcp: return "TCP";
+    case PortTag::Com: return "COM";
+    case PortTag::Grf: return "GRF";
+    case PortTag::Tst: return "TST";
+    case PortTag::Srv: return "SRV";
+    }
+    return {};
+}
+
+std::string_view journalPrefix(PortTag tag)
+{
+    switch (tag) {
+    case PortTag::Tcp: return " TCP: ";
+    case PortTag::Com: return " COM: ";
+    case PortTag::Grf: return " GRF: ";
+    case PortTag::Tst: return " TST: ";
+    case PortTag::Srv: return {};
+    }
+    return {};
+}
+
+std::string makeSystemLine(std::string_view account, char qualifier, std::string_view code)
+{
+    std::string line = "5010 18";
+    line.append(account);
+    line.push_back(qualifier);
+    line.append(code);
+    line.append("00000$");
+    return line;
+}
+
+} // namespace dravnik::core

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dravnik::core {
+
+// A report line: 21 bytes in the Sur-Gard receiver layout with a Contact ID
+// payload. Positions in comments count from 1, as receivers document them.
+//   1 message type "5" | 2-3 receiver | 4 line | 5 blank | 6-7 "18"
+//   8-11 account | 12 qualifier | 13-15 event code | 16-17 group
+//   18-20 zone or user | 21 terminator
+inline constexpr std::size_t kReportLength = 21;
+
+// The acceptance rule of the raw-text inputs: exactly 21 bytes, first "5".
+bool isReport(std::string_view text);
+
+// Field access by fixed position. The accessors never read past the end of
+// a short line: a missing field is empty (or '\0' for a single character).
+std::string_view account(std::string_view line);   // 8-11
+char qualifier(std::string_view line);              // 12
+std::string_view eventKey(std::string_view line);  // 12-15, e.g. "E130"
+char categoryDigit(std::string_view line);          // 13
+std::string_view eventCode(std::string_view line); // 13-15
+std::string_view group(std::string_view line);     // 16-17
+std::string_view zone(std::string_view line);      // 18-20
+
+bool isRestore(std::string_view line); // qualifier "R", upper case only
+
+// Where a report came from.
+enum class PortTag { Tcp, Com, Grf, Tst, Srv };
+
+std::string_view tagText(PortTag tag);       // "TCP", "COM", ...
+std::string_view journalPrefix(PortTag tag); // " TCP: "; empty for SRV, which is never journaled
+
+// A line the console makes up itself (supervision events, command echoes):
+// "5010 18" + account + qualifier + code + group "00" + zone "000" + "$".
+std::string makeSystemLine(std::string_view account, char qualifier, std::string_view code);
+
+} // namespace dravnik::core
