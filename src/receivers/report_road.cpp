@@ -1,0 +1,93 @@
+#include "receivers/report_road.h"
+
+#include "core/report_line.h"
+#include "receivers/udp_datagram.h"
+
+#include <exception>
+#include <optional>
+
+namespace dravnik::receivers {
+
+ReportRoad::ReportRoad(core::ReportGuard& guard, core::Journal& journal, core::EventDecoder& decoder,
+                       RemoteCommands& commands, ResetSupervision resetSupervision)
+    : m_guard(guard), m_journal(journal), m_decoder(decoder), m_commands(commands),
+      m_resetSupervision(std::move(resetSupervision))
+{
+}
+
+ReportResult ReportRoad::tcpRead(std::string_view text, const ReplyWriter& reply)
+{
+    if (m_guard.held()) {
+        return {ReportOutcome::Busy, {}};
+    }
+    if (!core::isReport(text)) {
+        return {ReportOutcome::NotReport, {}};
+    }
+    return run(core::PortTag::Tcp, text, Answer::CommandOrAckAfterJournal, reply);
+}
+
+ReportResult ReportRoad::serialChunk(std::string_view text, const ReplyWriter& reply)
+{
+    if (m_guard.held()) {
+        return {ReportOutcome::Busy, {}};
+    }
+    if (!core::isReport(text)) {
+        return {ReportOutcome::NotReport, {}};
+    }
+    return run(core::PortTag::Com, text, Answer::AckAfterJournal, reply);
+}
+
+ReportResult ReportRoad::datagram(std::string_view bytes, const ReplyWriter& reply)
+{
+    if (m_guard.held()) {
+        return {ReportOutcome::Busy, {}};
+    }
+    std::optional<std::string> line = datagramToReportLine(bytes);
+    if (!line) {
+        return {ReportOutcome::NotReport, {}};
+    }
+    m_udpReportLine = std::move(*line);
+    return run(core::PortTag::Grf, m_udpReportLine, Answer::OkAfterRow, reply);
+}
+
+ReportResult ReportRoad::run(core::PortTag tag, std::string_view line, Answer answer, const ReplyWriter& reply)
+{
+    try {
+        if (m_resetSupervision) {
+            m_resetSupervision(core::account(line));
+        }
+        if (!m_guard.tryAcquire()) {
+            return {ReportOutcome::Busy, {}};
+        }
+        const core::ReportGuard::Hold hold(m_guard);
+
+        m_journal.JournalAppend(core::journalPrefix(tag), line);
+
+        std::optional<std::size_t> command;
+        if (answer == Answer::CommandOrAckAfterJournal) {
+            command = m_commands.FindQueuedCommand(core::account(line));
+        }
+        if (command) {
+            reply(RemoteCommands::replyBytes(*command));
+        } else if (answer != Answer::OkAfterRow) {
+            reply(kAck);
+        }
+
+        m_decoder.AddEvent(tag, line);
+
+        if (command) {
+            m_commands.CompleteQueuedCommand(*command);
+        }
+        if (answer == Answer::OkAfterRow) {
+            // The guard is released before the answer goes out, as the
+            // datagram's processing has ended by then.
+            m_guard.release();
+            reply(kUdpAnswer);
+        }
+        return {ReportOutcome::Accepted, {}};
+    } catch (const std::exception& error) {
+        return {ReportOutcome::Failed, error.what()};
+    }
+}
+
+} // namespace dravnik::receivers
