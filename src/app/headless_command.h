@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace dravnik::app {
+
+// One line of the headless console's input, parsed. Pure text handling, so
+// that any line, however malformed, gives a command or an error.
+struct SetCommand {
+    std::string control;
+    std::string property; // Checked, Text or ItemIndex
+    std::string value;    // the rest of the line, may be empty
+};
+struct ClickCommand {
+    std::string control;
+};
+struct KeyCommand {
+    std::string key; // Escape, Ctrl+1, Ctrl+0, Ctrl+T
+};
+struct AnswerCommand {
+    bool yes = true;
+};
+struct FileCommand {
+    std::optional<std::string> path; // nullopt: cancel
+};
+struct GetCommand {
+    std::string name;     // what was asked, as written
+    std::string control;  // the part before the first dot
+    std::string property; // after it; empty when none
+};
+struct QuitCommand {};
+struct BlankLine {};
+struct CommandError {
+    std::string text;
+};
+
+using HeadlessCommand = std::variant<BlankLine, SetCommand, ClickCommand, KeyCommand, AnswerCommand, FileCommand,
+                                     GetCommand, QuitCommand, CommandError>;
+
+HeadlessCommand parseHeadlessCommand(std::string_view line);
+
+} // namespace dravnik::app

@@ -1,0 +1,59 @@
+#include "app/program_options.h"
+
+namespace dravnik::app {
+
+ProgramOptions parseProgramOptions(const std::vector<std::string>& arguments)
+{
+    ProgramOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&](std::string& target) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                options.error = argument + " needs a value";
+                return;
+            }
+            target = arguments[++i];
+        };
+        if (argument == "--headless") {
+            options.headless = true;
+        } else if (argument == "--json") {
+            options.json = true;
+        } else if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (argument == "--workdir") {
+            value(options.workdir);
+        } else if (argument == "--settings") {
+            value(options.settingsFile);
+        } else if (argument == "--serial-port") {
+            std::string name;
+            value(name);
+            if (!name.empty()) {
+                options.serialPorts.push_back(name);
+            }
+        } else {
+            options.error = "unknown option: " + argument;
+        }
+        if (!options.error.empty()) {
+            break;
+        }
+    }
+    return options;
+}
+
+std::string usageText()
+{
+    return "Usage: dravnik [options]\n"
+           "Operator console of an alarm monitoring desk.\n\n"
+           "  --headless           run without a window: events as JSON lines on stdout,\n"
+           "                       operator commands as lines on stdin\n"
+           "  --json               print JSON lines even when stdout is a terminal\n"
+           "  --workdir DIR        folder of events.txt, Objects.txt, History and DB\n"
+           "  --settings FILE      keep the settings in this INI file\n"
+           "  --serial-port NAME   add a serial port name to both port lists (repeatable)\n"
+           "  --version            print the version and exit\n"
+           "  --help               print this text and exit\n";
+}
+
+} // namespace dravnik::app

@@ -1,0 +1,120 @@
+#include "app/qt_settings_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QVariant>
+
+#include <climits>
+
+namespace dravnik::app {
+namespace {
+
+QString key(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
+
+std::unique_ptr<QSettings> openStore(const QString& programName, const QString& iniFile)
+{
+    if (!iniFile.isEmpty()) {
+        return std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
+    }
+#ifdef Q_OS_WIN
+    return std::make_unique<QSettings>(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + programName,
+                                       QSettings::NativeFormat);
+#else
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return std::make_unique<QSettings>(QDir(folder).filePath(programName + QStringLiteral(".ini")),
+                                       QSettings::IniFormat);
+#endif
+}
+
+// Values read back from an INI file are text; the registry keeps real types.
+std::optional<qlonglong> asNumber(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::UInt ||
+        value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong) {
+        return value.toLongLong();
+    }
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qlonglong number = value.toString().trimmed().toLongLong(&ok);
+        if (ok) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString programNameOf(const QString& executablePath) { return QFileInfo(executablePath).completeBaseName(); }
+
+QtSettingsStore::QtSettingsStore(const QString& programName, const QString& iniFile)
+    : m_settings(openStore(programName, iniFile))
+{
+}
+
+QString QtSettingsStore::location() const { return m_settings->fileName(); }
+
+std::optional<std::string> QtSettingsStore::readString(std::string_view name)
+{
+    const QVariant value = m_settings->value(key(name));
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
+}
+
+std::optional<int> QtSettingsStore::readInteger(std::string_view name)
+{
+    const auto number = asNumber(m_settings->value(key(name)));
+    if (!number || *number < INT_MIN || *number > INT_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*number);
+}
+
+std::optional<bool> QtSettingsStore::readBoolean(std::string_view name)
+{
+    const QVariant value = m_settings->value(key(name));
+    if (value.typeId() == QMetaType::Bool) {
+        return value.toBool();
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+        if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+            return false;
+        }
+    }
+    // Booleans kept as numbers: any non-zero number counts as set.
+    if (const auto number = asNumber(value)) {
+        return *number != 0;
+    }
+    return std::nullopt;
+}
+
+void QtSettingsStore::writeString(std::string_view name, std::string_view value)
+{
+    m_settings->setValue(key(name), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+}
+
+void QtSettingsStore::writeInteger(std::string_view name, int value) { m_settings->setValue(key(name), value); }
+
+void QtSettingsStore::writeBoolean(std::string_view name, bool value)
+{
+#ifdef Q_OS_WIN
+    m_settings->setValue(key(name), value ? 1 : 0);
+#else
+    m_settings->setValue(key(name), value);
+#endif
+}
+
+bool QtSettingsStore::flush()
+{
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+} // namespace dravnik::app

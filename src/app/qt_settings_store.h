@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/settings_store.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+
+namespace dravnik::app {
+
+// The settings store on QSettings: the registry key HKEY_LOCAL_MACHINE\SOFTWARE\<program>
+// on Windows, elsewhere an INI file "<program>.ini" in the user's configuration
+// folder, or the INI file the operator names.
+class QtSettingsStore final : public SettingsStore {
+public:
+    // An empty iniFile means the platform default for this program name.
+    QtSettingsStore(const QString& programName, const QString& iniFile);
+
+    std::optional<std::string> readString(std::string_view name) override;
+    std::optional<int> readInteger(std::string_view name) override;
+    std::optional<bool> readBoolean(std::string_view name) override;
+    void writeString(std::string_view name, std::string_view value) override;
+    void writeInteger(std::string_view name, int value) override;
+    void writeBoolean(std::string_view name, bool value) override;
+    bool flush() override;
+
+    QString location() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+// The program's name without its extension, as the settings key is named.
+QString programNameOf(const QString& executablePath);
+
+} // namespace dravnik::app
