@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonValue>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace dravnik::app {
+
+// What the headless console tells the person or script watching it.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void ready() = 0;
+    virtual void row(int row, const std::array<std::string, 7>& cells, std::string_view colour) = 0; // colour empty: none
+    virtual void rowDeleted(int row) = 0;
+    virtual void sound(std::string_view sound) = 0;
+    virtual void status(int panel, std::string_view text) = 0;
+    virtual void message(std::string_view text) = 0;
+    virtual void confirm(std::string_view text, bool yes) = 0;
+    virtual void value(std::string_view name, const QJsonValue& value) = 0;
+    virtual void error(std::string_view text) = 0;
+};
+
+} // namespace dravnik::app
