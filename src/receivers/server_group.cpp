@@ -1,0 +1,88 @@
+#include "receivers/server_group.h"
+
+#include "receivers/local_addresses.h"
+#include "receivers/server_settings.h"
+
+#include <QHostAddress>
+
+namespace dravnik::receivers {
+
+void ServerGroup::defineControls(core::ControlSet& controls)
+{
+    controls.add({.name = "CB_CON_TCP", .caption = "A", .hint = "Автоматично підключити канал при старті програми"});
+    controls.add({.name = "LabelAdrIp", .caption = "Адреса:", .hint = "Натисність для показу адреси комп'ютера"});
+    controls.add({.name = "AdvMaskEdit_IP_ADR", .text = "0.0.0.0"});
+    controls.add({.name = "LabelPort", .caption = "TCP порт:"});
+    controls.add({.name = "AdvEdit_PortServer", .text = "5555"});
+    controls.add({.name = "Label3", .caption = "UDP порт:"});
+    controls.add({.name = "EDIT_PORT_UDP", .text = "9999"});
+    controls.add({.name = "ButtonConnect", .caption = "Підключити"});
+    controls.add({.name = "ButtonDisconnect", .caption = "Відключити", .enabled = false});
+}
+
+ServerGroup::ServerGroup(core::ControlSet& controls, ReportRoad& road, core::Dialogs& dialogs,
+                         core::SoundPlayer& sounds)
+    : m_controls(controls), m_dialogs(dialogs), m_sounds(sounds), m_address(controls.at("AdvMaskEdit_IP_ADR")),
+      m_tcpPort(controls.at("AdvEdit_PortServer")), m_udpPort(controls.at("EDIT_PORT_UDP")),
+      m_connect(controls.at("ButtonConnect")), m_disconnect(controls.at("ButtonDisconnect")),
+      m_tcp(road, [this] { return m_connectionCount; }), m_udp(road)
+{
+}
+
+void ServerGroup::ButtonConnectClick()
+{
+    m_sounds.play(core::Sound::Question);
+    // A running TCP server keeps its binding and its connections.
+    if (!m_tcp.isListening()) {
+        const auto octets = parseIpv4(m_address.text);
+        const quint16 port = parsePort(m_tcpPort.text);
+        const quint32 address = (quint32{octets[0]} << 24) | (quint32{octets[1]} << 16) |
+                                (quint32{octets[2]} << 8) | quint32{octets[3]};
+        m_tcp.start(QHostAddress(address), port);
+    }
+    m_udp.start(parsePort(m_udpPort.text));
+    showRunning(true);
+}
+
+void ServerGroup::ButtonDisconnectClick()
+{
+    m_sounds.play(core::Sound::Exclamation);
+    if (m_connectionCount != 0) {
+        m_dialogs.message("Очікуйте!\r\n(залежить від кількості зєднань)", core::MessageKind::Warning);
+    }
+    StopServers();
+    showRunning(false);
+    m_dialogs.message("Сервер відключено!", core::MessageKind::Information);
+}
+
+void ServerGroup::StopServers()
+{
+    // Closing sockets cannot fail in a way the operator could act on; both
+    // steps always run to their end.
+    m_udp.stop();
+    m_tcp.stop();
+}
+
+void ServerGroup::LabelAdrIpClick()
+{
+    for (const std::string& address : localIpv4Addresses()) {
+        m_dialogs.message("Визначено IP: " + address);
+    }
+}
+
+int ServerGroup::refreshConnectionCount()
+{
+    m_connectionCount = m_tcp.openConnectionCount();
+    return m_connectionCount;
+}
+
+void ServerGroup::showRunning(bool running)
+{
+    m_controls.setEnabled(m_connect, !running);
+    m_controls.setEnabled(m_disconnect, running);
+    m_controls.setEnabled(m_tcpPort, !running);
+    m_controls.setEnabled(m_udpPort, !running);
+    m_controls.setEnabled(m_address, !running);
+}
+
+} // namespace dravnik::receivers

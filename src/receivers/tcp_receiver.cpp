@@ -1,0 +1,119 @@
+#include "receivers/tcp_receiver.h"
+
+#include "receivers/bind_error.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+namespace dravnik::receivers {
+namespace {
+
+// A report is 21 bytes; this only bounds what a connection that streams
+// without pause can make us hold. The socket stops reading from the system
+// when its buffer is full, so memory per connection stays fixed.
+constexpr qint64 kReadBufferSize = 64 * 1024;
+
+// When the process runs out of file descriptors the server stops accepting;
+// try again after this pause instead of staying deaf for good.
+constexpr int kAcceptRetryMilliseconds = 200;
+
+} // namespace
+
+TcpReceiver::TcpReceiver(ReportRoad& road, CountAtLastTick countAtLastTick, QObject* parent)
+    : QObject(parent), m_road(road), m_countAtLastTick(std::move(countAtLastTick))
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &TcpReceiver::acceptPending);
+    connect(&m_server, &QTcpServer::acceptError, this, &TcpReceiver::retryAcceptingLater);
+}
+
+TcpReceiver::~TcpReceiver()
+{
+    stop();
+}
+
+void TcpReceiver::start(const QHostAddress& address, quint16 port)
+{
+    if (!m_server.listen(address, port)) {
+        throw std::runtime_error(bindErrorMessage(m_server.serverError(), m_server.errorString()));
+    }
+}
+
+void TcpReceiver::stop()
+{
+    while (!m_connections.empty()) {
+        closeConnection(m_connections.front());
+    }
+    m_server.close();
+}
+
+void TcpReceiver::acceptPending()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        socket->setReadBufferSize(kReadBufferSize);
+        // The new connection is always served; only older ones make room.
+        if (m_countAtLastTick() >= kConnectionLimit && !m_connections.empty()) {
+            closeConnection(m_connections.front());
+        }
+        m_connections.push_back(socket);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { closeConnection(socket); });
+    }
+}
+
+void TcpReceiver::retryAcceptingLater()
+{
+    QTimer::singleShot(kAcceptRetryMilliseconds, this, [this] {
+        if (m_server.isListening()) {
+            m_server.resumeAccepting();
+        }
+    });
+}
+
+void TcpReceiver::read(QTcpSocket* socket)
+{
+    const QByteArray text = socket->readAll();
+    const ReportResult result =
+        m_road.tcpRead(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                       [socket](std::string_view bytes) {
+                           const auto size = static_cast<qint64>(bytes.size());
+                           if (socket->write(bytes.data(), size) != size) {
+                               throw std::runtime_error(socket->errorString().toStdString());
+                           }
+                           // The answer leaves before the row is decoded.
+                           socket->flush();
+                       });
+    if (result.outcome == ReportOutcome::Failed) {
+        closeConnection(socket);
+    }
+    Q_EMIT readHandled(result.outcome);
+}
+
+void TcpReceiver::closeConnection(QTcpSocket* socket)
+{
+    if (!forget(socket)) {
+        return;
+    }
+    // Hand a reply still waiting in the socket to the system before closing,
+    // so an acknowledged report is not answered with silence.
+    socket->flush();
+    socket->abort();
+}
+
+bool TcpReceiver::forget(QTcpSocket* socket)
+{
+    const auto it = std::find(m_connections.begin(), m_connections.end(), socket);
+    if (it == m_connections.end()) {
+        return false;
+    }
+    m_connections.erase(it);
+    socket->disconnect(this);
+    socket->deleteLater();
+    return true;
+}
+
+} // namespace dravnik::receivers

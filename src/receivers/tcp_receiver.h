@@ -1,0 +1,61 @@
+#pragma once
+
+#include "receivers/report_road.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+
+#include <functional>
+#include <list>
+
+class QTcpSocket;
+
+namespace dravnik::receivers {
+
+// At this many connections, as counted at the last one-second tick, every new
+// connection closes the oldest open one.
+inline constexpr int kConnectionLimit = 300;
+
+// The TCP server of the desk. Each read of a connection hands everything
+// received on it so far to the report road, which answers on that same
+// connection. Runs on the main event loop.
+class TcpReceiver final : public QObject {
+    Q_OBJECT
+
+public:
+    // The connection count of the last tick; the limit uses it, not the
+    // live count, so a burst of connections between ticks is not cut short.
+    using CountAtLastTick = std::function<int()>;
+
+    TcpReceiver(ReportRoad& road, CountAtLastTick countAtLastTick, QObject* parent = nullptr);
+    ~TcpReceiver() override;
+
+    // Binds and listens; throws std::runtime_error with the operator's
+    // message. Port 0 lets the system choose (see port()).
+    void start(const QHostAddress& address, quint16 port);
+    // Closes every connection, oldest first, then stops listening.
+    void stop();
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    int openConnectionCount() const { return static_cast<int>(m_connections.size()); }
+
+Q_SIGNALS:
+    // After each read of a connection was handled.
+    void readHandled(dravnik::receivers::ReportOutcome outcome);
+
+private:
+    void acceptPending();
+    void retryAcceptingLater();
+    void read(QTcpSocket* socket);
+    void closeConnection(QTcpSocket* socket);
+    bool forget(QTcpSocket* socket);
+
+    ReportRoad& m_road;
+    CountAtLastTick m_countAtLastTick;
+    QTcpServer m_server;
+    std::list<QTcpSocket*> m_connections; // open connections, oldest first
+};
+
+} // namespace dravnik::receivers

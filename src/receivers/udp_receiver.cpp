@@ -1,0 +1,63 @@
+#include "receivers/udp_receiver.h"
+
+#include "receivers/bind_error.h"
+
+#include <QNetworkDatagram>
+
+#include <stdexcept>
+#include <string_view>
+
+namespace dravnik::receivers {
+namespace {
+
+// Longer datagrams are cut to this size, which is no event either.
+constexpr qint64 kMaxDatagramSize = 8192;
+
+// A flood of datagrams must not keep the event loop from the other inputs
+// and the window: after this many, the rest wait for the next turn.
+constexpr int kDatagramsPerTurn = 64;
+
+} // namespace
+
+UdpReceiver::UdpReceiver(ReportRoad& road, QObject* parent) : QObject(parent), m_road(road)
+{
+    connect(&m_socket, &QUdpSocket::readyRead, this, &UdpReceiver::readPending);
+}
+
+void UdpReceiver::start(quint16 port)
+{
+    m_socket.close();
+    // Without sharing, a port some other program holds is an error here
+    // rather than two programs splitting the panels' datagrams.
+    if (!m_socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+        throw std::runtime_error(bindErrorMessage(m_socket.error(), m_socket.errorString()));
+    }
+}
+
+void UdpReceiver::stop()
+{
+    m_socket.close();
+}
+
+void UdpReceiver::readPending()
+{
+    for (int i = 0; i < kDatagramsPerTurn && m_socket.hasPendingDatagrams(); ++i) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram(kMaxDatagramSize);
+        const QByteArray bytes = datagram.data();
+        const ReportResult result =
+            m_road.datagram(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                            [this, &datagram](std::string_view answer) {
+                                const auto size = static_cast<qint64>(answer.size());
+                                if (m_socket.writeDatagram(answer.data(), size, datagram.senderAddress(),
+                                                           datagram.senderPort()) != size) {
+                                    throw std::runtime_error(m_socket.errorString().toStdString());
+                                }
+                            });
+        Q_EMIT datagramHandled(result.outcome);
+    }
+    if (m_socket.hasPendingDatagrams()) {
+        QMetaObject::invokeMethod(this, &UdpReceiver::readPending, Qt::QueuedConnection);
+    }
+}
+
+} // namespace dravnik::receivers

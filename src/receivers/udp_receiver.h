@@ -1,0 +1,39 @@
+#pragma once
+
+#include "receivers/report_road.h"
+
+#include <QObject>
+#include <QUdpSocket>
+
+namespace dravnik::receivers {
+
+// The UDP server of the desk: every local IPv4 address, one datagram at a
+// time through the report road, "OK" back to the sender. Runs on the main
+// event loop.
+class UdpReceiver final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UdpReceiver(ReportRoad& road, QObject* parent = nullptr);
+
+    // Binds the port on every local IPv4 address, closing an earlier binding
+    // first; throws std::runtime_error with the operator's message. Port 0
+    // lets the system choose (see port()).
+    void start(quint16 port);
+    void stop();
+
+    bool isBound() const { return m_socket.state() == QAbstractSocket::BoundState; }
+    quint16 port() const { return m_socket.localPort(); }
+
+Q_SIGNALS:
+    // After each datagram was handled.
+    void datagramHandled(dravnik::receivers::ReportOutcome outcome);
+
+private:
+    void readPending();
+
+    ReportRoad& m_road;
+    QUdpSocket m_socket;
+};
+
+} // namespace dravnik::receivers
