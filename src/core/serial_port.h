@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls.h"
 #include "core/signal.h"
 
 #include <array>
@@ -34,6 +35,9 @@ inline constexpr std::array<int, 15> kBaudRates = {110,   300,   600,   1200,  2
 inline constexpr int kDefaultBaudIndex = 12;
 std::vector<std::string> baudRateItems();
 
+// A start with no rate selected is refused rather than run at a guessed rate.
+inline constexpr const char* kSerialNoBaudRate = "Не вибрано швидкість порту";
+
 // What the serial receiver and the retransmitter need of a serial port:
 // 8 data bits, no parity, 1 stop bit, DTR and RTS raised while open.
 // Incoming bytes are framed into chunks: a chunk ends when the line goes
@@ -56,5 +60,11 @@ public:
 
     Signal<> received;
 };
+
+// The start both serial inputs share: close the port, give it the name
+// selected in portList and the rate selected in baudList, open it. Throws
+// SerialError; a baud list without a selection is refused before the port is
+// touched.
+bool reopenWithSelection(SerialPort& port, const Control& portList, const Control& baudList);
 
 } // namespace dravnik::core

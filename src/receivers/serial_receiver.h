@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/controls.h"
+#include "core/serial_port.h"
+#include "core/sounds.h"
+#include "receivers/report_road.h"
+
+namespace dravnik::receivers {
+
+// The serial input of the group "COM-port приймач": an alarm receiver on a
+// serial port writes report lines and waits for 0x06.
+class SerialReceiver final {
+public:
+    static void defineControls(core::ControlSet& controls);
+
+    // Listens to the port's chunks; the port must not outlive this object
+    // while it can still deliver them.
+    SerialReceiver(core::SerialPort& port, core::ControlSet& controls, core::SoundPlayer& sounds, ReportRoad& road);
+
+    // Opens (or reopens) the port selected in cbPort at the rate of
+    // cbBaudRate and greets the receiver with "1". Throws core::SerialError
+    // with the operator's message; nothing changes then.
+    void ButtonStartClick();
+    // Closes the port; on a closed port opens and closes it once, as the
+    // operator's key expects (throws when it cannot be opened).
+    void ButtonStopClick();
+    void DisableSerialControls();
+    void EnableSerialControls();
+    // One chunk from the port: a report is journaled, answered and shown.
+    void BComPort1RxChar();
+
+private:
+    core::SerialPort& m_port;
+    core::ControlSet& m_controls;
+    core::SoundPlayer& m_sounds;
+    ReportRoad& m_road;
+    core::Control& m_portList;
+    core::Control& m_baudList;
+    core::Control& m_start;
+    core::Control& m_stop;
+    bool m_started = false; // by the operator, and not stopped since
+};
+
+} // namespace dravnik::receivers
