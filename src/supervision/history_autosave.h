@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/journal.h"
+#include "core/status_bar.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace dravnik::supervision {
+
+inline constexpr std::string_view kAutosavedStatus = "Автозбереження в папці History";
+
+// Moves the day's journal into History/dd.mm.yy.txt and empties events.txt.
+// The history is on disk before the journal is emptied, so a failure at any
+// step loses no line: events.txt, the list and the day count then stay as
+// they were, and the next noon tries again with the longer journal.
+class HistoryAutosave final {
+public:
+    // The History folder lies in the working folder; it is never created.
+    HistoryAutosave(core::Journal& journal, std::filesystem::path workFolder, const core::Clock& clock,
+                    core::StatusBar& status);
+
+    // Throws core::FileError when events.txt or the history cannot be used.
+    void AutosaveHistory();
+
+private:
+    core::Journal& m_journal;
+    std::filesystem::path m_historyFolder;
+    const core::Clock& m_clock;
+    core::StatusBar& m_status;
+};
+
+} // namespace dravnik::supervision
