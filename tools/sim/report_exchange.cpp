@@ -1,0 +1,176 @@
+#include "sim/report_exchange.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace dravnik::sim {
+
+namespace {
+
+// A heartbeat is dropped at once by the console; a second of silence is
+// plenty to tell that it was not answered.
+constexpr int kProbeWindowMs = 1000;
+
+std::string milliseconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f ms", value);
+    return text;
+}
+
+} // namespace
+
+ReportExchange::ReportExchange(Channel& channel, ExchangePlan plan, Pacer& pacer, const QElapsedTimer& clock,
+                               RunTally& tally, const SimOutput& output, QObject* parent)
+    : QObject(parent)
+    , m_channel(channel)
+    , m_plan(std::move(plan))
+    , m_pacer(pacer)
+    , m_clock(clock)
+    , m_tally(tally)
+    , m_output(output)
+{
+    m_timeout.setSingleShot(true);
+    m_timeout.setTimerType(Qt::PreciseTimer);
+    m_pace.setSingleShot(true);
+    m_pace.setTimerType(Qt::PreciseTimer);
+    connect(&m_timeout, &QTimer::timeout, this, &ReportExchange::onTimeout);
+    connect(&m_pace, &QTimer::timeout, this, &ReportExchange::sendReport);
+    connect(&m_channel, &Channel::opened, this, &ReportExchange::onOpened);
+    connect(&m_channel, &Channel::arrived, this, &ReportExchange::onArrived);
+    connect(&m_channel, &Channel::failed, this, &ReportExchange::onFailed);
+}
+
+void ReportExchange::start()
+{
+    m_state = State::Opening;
+    m_channel.open();
+}
+
+void ReportExchange::abandon()
+{
+    if (m_state == State::Awaiting) {
+        ++m_tally.unanswered;
+    }
+    finish();
+}
+
+void ReportExchange::onOpened()
+{
+    if (m_state != State::Opening) {
+        return;
+    }
+    if (m_plan.silentProbe) {
+        sendProbe();
+    } else {
+        scheduleNext();
+    }
+}
+
+void ReportExchange::sendProbe()
+{
+    m_state = State::Probing;
+    m_buffer.clear();
+    m_channel.send(QByteArray::fromStdString(*m_plan.silentProbe));
+    ++m_tally.heartbeatsSent;
+    m_timeout.start(std::min(m_plan.timeoutMs, kProbeWindowMs));
+}
+
+void ReportExchange::onArrived(const QByteArray& bytes)
+{
+    if (m_state == State::Probing) {
+        if (bytes.contains('\x06')) {
+            ++m_tally.heartbeatsAnswered;
+            say("heartbeat answered with ACK: a receiver heartbeat must not be answered");
+            m_timeout.stop();
+            scheduleNext();
+        }
+        return;
+    }
+    if (m_state != State::Awaiting) {
+        return; // no report is waiting: a late or stray reply belongs to none
+    }
+    if (m_plan.wire == Wire::Udp) {
+        m_buffer.clear();
+    }
+    m_buffer.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::optional<Reply> reply = takeReply(m_plan.wire, m_buffer);
+    if (!reply) {
+        return;
+    }
+    const double latencyMs = static_cast<double>(m_sentAt.nsecsElapsed()) / 1e6;
+    m_timeout.stop();
+    m_buffer.clear();
+    m_tally.record(*reply, latencyMs);
+    say(describeReply(*reply) + " " + milliseconds(latencyMs));
+    scheduleNext();
+}
+
+void ReportExchange::onFailed(const QString& reason)
+{
+    if (m_state == State::Done) {
+        return; // every report of this channel is through: its end changes nothing
+    }
+    if (m_state == State::Awaiting) {
+        ++m_tally.unanswered;
+    }
+    ++m_tally.connectionsFailed;
+    m_output.error(reason.toStdString());
+    finish();
+}
+
+void ReportExchange::onTimeout()
+{
+    if (m_state == State::Probing) {
+        scheduleNext();
+        return;
+    }
+    ++m_tally.unanswered;
+    say("no reply within " + std::to_string(m_plan.timeoutMs) + " ms");
+    scheduleNext();
+}
+
+void ReportExchange::scheduleNext()
+{
+    if (m_sent == m_plan.quota) {
+        finish();
+        return;
+    }
+    m_state = State::Pacing;
+    const std::int64_t delayNs = m_pacer.reserveDelayNs(m_clock.nsecsElapsed());
+    const auto delayMs = static_cast<int>((delayNs + 500'000) / 1'000'000);
+    if (delayMs == 0) {
+        sendReport();
+    } else {
+        m_pace.start(delayMs);
+    }
+}
+
+void ReportExchange::sendReport()
+{
+    m_state = State::Awaiting;
+    m_buffer.clear();
+    ++m_sent;
+    ++m_tally.sent;
+    m_sentAt.start();
+    m_channel.send(QByteArray::fromStdString(m_plan.payload));
+    m_timeout.start(m_plan.timeoutMs);
+}
+
+void ReportExchange::finish()
+{
+    if (m_state == State::Done) {
+        return;
+    }
+    m_state = State::Done;
+    m_timeout.stop();
+    m_pace.stop();
+    Q_EMIT finished();
+}
+
+void ReportExchange::say(const std::string& text) const
+{
+    m_output.event(m_plan.label + ": " + text);
+}
+
+} // namespace dravnik::sim
