@@ -17,8 +17,8 @@ namespace {
 // when its buffer is full, so memory per connection stays fixed.
 constexpr qint64 kReadBufferSize = 64 * 1024;
 
-// When the process runs out of file descriptors the server stops accepting;
-// try again after this pause instead of staying deaf for good.
+// After an accept error it does not take for a passing one, the server stops
+// accepting; try again after this pause instead of staying deaf for good.
 constexpr int kAcceptRetryMilliseconds = 200;
 
 } // namespace

@@ -1,0 +1,153 @@
+#include "road_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace core = dravnik::core;
+namespace receivers = dravnik::receivers;
+using receivers::ReportOutcome;
+
+namespace {
+
+using dravnik::testing::kEventDatagram;
+
+// Logs journal lines, rows (tag and event key) and command boxes beside the
+// replies and supervision resets, so the order of the steps shows.
+class RoadOrder : public dravnik::testing::RoadFixture, public ::testing::Test {
+protected:
+    RoadOrder()
+    {
+        showTestEvents(true);
+        journal.changed.connect([this] { log.push_back("journal" + journal.lines().back().substr(17)); });
+        decoder.rowFilled.connect(
+            [this](int row) { log.push_back("row " + table.cell(row, 1) + ' ' + table.cell(row, 3).substr(0, 4)); });
+        controls.changed.connect([this](const core::Control& control, core::Property property) {
+            if (property == core::Property::Checked) {
+                log.push_back(control.name + (control.checked ? " set" : " cleared"));
+            }
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(RoadOrder, EachInputJournalsAnswersAndDecodesInItsOwnOrder)
+{
+    const std::string tcp = "5010 180012E13001005\x14";
+    EXPECT_EQ(road.tcpRead(tcp, loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 0012", "journal TCP: 0012->E130->01->005", "reply 06", "row TCP E130"}));
+
+    log.clear();
+    EXPECT_EQ(road.serialChunk("5010 180034R40101002\x14", loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 0034", "journal COM: 0034->R401->01->002", "reply 06", "row COM R401"}));
+
+    // The datagram answers after its row, not between journal and row.
+    log.clear();
+    EXPECT_EQ(road.datagram(kEventDatagram, loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 0012", "journal GRF: 0012->E130->01->005", "row GRF E130", "reply 4F 4B"}));
+    EXPECT_EQ(road.UdpReportLine(), "5001 180012E13001005\x14");
+    EXPECT_FALSE(guard.held());
+}
+
+TEST_F(RoadOrder, ADeliveredCommandReplacesTheAckAndIsEchoedAfterTheReportsRow)
+{
+    arm(0, "0012");
+    log.clear();
+
+    EXPECT_EQ(road.tcpRead("5010 180012E13001005\x14", loggingWriter()).outcome, ReportOutcome::Accepted);
+
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 0012", "journal TCP: 0012->E130->01->005", "reply 07 00",
+                                             "row TCP E130", "row SRV E6AA", "sCheckBox_Opros cleared"}));
+    EXPECT_EQ(editText(0), "");
+    EXPECT_EQ(rows().back(), "SRV 0012 E6AA: Передано команду опитування");
+    EXPECT_EQ(journal.JournalLineCount(), 1) << "the echo is never journaled";
+}
+
+TEST_F(RoadOrder, TextsThatAreNoReportsAreDroppedWithoutATrace)
+{
+    arm(0, "0012");
+    log.clear();
+    const std::string report = "5010 180012E13001005\x14";
+    const std::string texts[] = {
+        report + report,                  // two reports in one read
+        report.substr(0, 10),             // the first part of a split report
+        report.substr(10),                // and its rest
+        report.substr(0, 20),
+        report + "5",
+        "1" + report.substr(1),           // same length, not an event message
+        "",
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(road.tcpRead(text, loggingWriter()).outcome, ReportOutcome::NotReport) << text;
+        EXPECT_EQ(road.serialChunk(text, loggingWriter()).outcome, ReportOutcome::NotReport) << text;
+    }
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(journal.JournalLineCount(), 0);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(armed(0));
+}
+
+TEST_F(RoadOrder, AReportMeetingABusyRoadIsDroppedAndAcceptedWhenSentAgain)
+{
+    arm(0, "0012");
+    log.clear();
+    const std::string report = "5010 180012E13001005\x14";
+    ASSERT_TRUE(guard.tryAcquire());
+
+    EXPECT_EQ(road.tcpRead(report, loggingWriter()).outcome, ReportOutcome::Busy);
+    EXPECT_EQ(road.serialChunk(report, loggingWriter()).outcome, ReportOutcome::Busy);
+    EXPECT_EQ(road.datagram(kEventDatagram, loggingWriter()).outcome, ReportOutcome::Busy);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(journal.JournalLineCount(), 0);
+    EXPECT_TRUE(armed(0));
+
+    guard.release();
+    EXPECT_EQ(road.tcpRead(report, loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(log.at(2), "reply 07 00");
+}
+
+TEST_F(RoadOrder, AJournalThatCannotBeWrittenMeansNoAnswerAndNoRowButFreesTheRoad)
+{
+    arm(0, "0012");
+    log.clear();
+    const std::string report = "5010 180012E13001005\x14";
+    std::filesystem::remove(dir / "events.txt");
+
+    for (const auto& outcome : {road.tcpRead(report, loggingWriter()), road.serialChunk(report, loggingWriter()),
+                               road.datagram(kEventDatagram, loggingWriter())}) {
+        EXPECT_EQ(outcome.outcome, ReportOutcome::Failed);
+        EXPECT_FALSE(outcome.error.empty());
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 0012", "reset 0012", "reset 0012"}));
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(armed(0)) << "nothing was sent, so nothing is delivered";
+    EXPECT_FALSE(guard.held());
+
+    dir.write("events.txt", "");
+    log.clear();
+    EXPECT_EQ(road.tcpRead(report, loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(log.at(2), "reply 07 00");
+}
+
+TEST_F(RoadOrder, AReplyThatCannotBeSentStopsTheRoadAfterTheJournal)
+{
+    arm(0, "0012");
+    log.clear();
+    const receivers::ReplyWriter broken = [](std::string_view) { throw std::runtime_error("Connection reset by peer"); };
+
+    const auto result = road.tcpRead("5010 180012E13001005\x14", broken);
+
+    EXPECT_EQ(result.outcome, ReportOutcome::Failed);
+    EXPECT_EQ(result.error, "Connection reset by peer");
+    EXPECT_EQ(journal.JournalLineCount(), 1);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(armed(0)) << "a command whose bytes never left stays queued";
+    EXPECT_FALSE(guard.held());
+
+    // The datagram's answer comes last: its row stands even when "OK" fails.
+    EXPECT_EQ(road.datagram(kEventDatagram, broken).outcome, ReportOutcome::Failed);
+    EXPECT_EQ(rows(), std::vector<std::string>{"GRF 0012 E130: Тривога в зоні"});
+    EXPECT_FALSE(guard.held());
+}

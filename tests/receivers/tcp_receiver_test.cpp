@@ -1,0 +1,214 @@
+#include "network_fixture.h"
+#include "receivers/tcp_receiver.h"
+#include "road_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace core = dravnik::core;
+namespace receivers = dravnik::receivers;
+using receivers::ReportOutcome;
+using dravnik::testing::PanelClient;
+using dravnik::testing::waitFor;
+
+namespace {
+
+const QByteArray kReport12 = "5010 180012E13001005\x14";
+const QByteArray kReport34 = "5010 180034E13001005\x14";
+
+class TcpReceiverTest : public dravnik::testing::RoadFixture, public ::testing::Test {
+protected:
+    TcpReceiverTest()
+    {
+        showTestEvents(true);
+        receiver.start(QHostAddress::LocalHost, 0);
+        QObject::connect(&receiver, &receivers::TcpReceiver::readHandled, &receiver,
+                         [this](ReportOutcome outcome) { outcomes.push_back(outcome); });
+    }
+
+    std::unique_ptr<PanelClient> connectPanel()
+    {
+        auto panel = std::make_unique<PanelClient>(receiver.port());
+        EXPECT_TRUE(panel->waitConnected());
+        return panel;
+    }
+    // Writes and waits until the receiver has handled one more read.
+    void sendAndWaitHandled(PanelClient& panel, const QByteArray& bytes)
+    {
+        const std::size_t before = outcomes.size();
+        panel.send(bytes);
+        EXPECT_TRUE(waitFor([&] { return outcomes.size() > before; })) << bytes.toStdString();
+    }
+
+    int countAtTick = 0;
+    receivers::TcpReceiver receiver{road, [this] { return countAtTick; }};
+    std::vector<ReportOutcome> outcomes;
+};
+
+// The second lowest descriptor number not in use: a limit there leaves
+// exactly one descriptor to open.
+rlim_t secondFreeDescriptor()
+{
+    int unused = 0;
+    for (int fd = 0;; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && ++unused == 2) {
+            return static_cast<rlim_t>(fd);
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(TcpReceiverTest, EachPanelGetsItsOwnReplyBytesAfterTheJournalLine)
+{
+    arm(0, "0034");
+    auto plain = connectPanel();
+    auto polled = connectPanel();
+
+    polled->send(kReport34);
+    EXPECT_EQ(polled->receive(2), QByteArray("\x07\x00", 2));
+    plain->send(kReport12);
+    EXPECT_EQ(plain->receive(1), QByteArray("\x06"));
+
+    ASSERT_TRUE(waitFor([&] { return outcomes.size() == 2; }));
+    EXPECT_EQ(journal.lines().at(0).substr(17), " TCP: 0034->E130->01->005");
+    EXPECT_EQ(journal.lines().at(1).substr(17), " TCP: 0012->E130->01->005");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"TCP 0034 E130: Тривога в зоні",
+                                                "SRV 0034 E6AA: Передано команду опитування",
+                                                "TCP 0012 E130: Тривога в зоні"}));
+    EXPECT_FALSE(armed(0));
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 0034", "reset 0012"}));
+}
+
+TEST_F(TcpReceiverTest, TextsThatAreNoReportsGetNoAnswerAndTheConnectionGoesOn)
+{
+    const std::vector<std::vector<QByteArray>> sequences = {
+        {kReport12 + kReport12},                    // two reports in one write
+        {kReport12.left(10), kReport12.mid(10)},    // one report in two writes
+        {"1" + kReport12.mid(1)},                   // 21 characters, not an event message
+    };
+    for (const auto& writes : sequences) {
+        auto panel = connectPanel();
+        const int linesBefore = journal.JournalLineCount();
+        for (const QByteArray& bytes : writes) {
+            sendAndWaitHandled(*panel, bytes);
+            EXPECT_EQ(outcomes.back(), ReportOutcome::NotReport) << bytes.toStdString();
+        }
+        EXPECT_EQ(journal.JournalLineCount(), linesBefore);
+
+        // Anything answered before would arrive ahead of this report's ACK.
+        sendAndWaitHandled(*panel, kReport12);
+        EXPECT_EQ(panel->receive(1), QByteArray("\x06"));
+        EXPECT_EQ(journal.JournalLineCount(), linesBefore + 1);
+        EXPECT_TRUE(panel->open());
+    }
+}
+
+TEST_F(TcpReceiverTest, AFailedReportClosesOnlyItsOwnConnection)
+{
+    auto failing = connectPanel();
+    auto other = connectPanel();
+    std::filesystem::remove(dir / "events.txt");
+
+    failing->send(kReport12);
+    EXPECT_TRUE(failing->waitClosed());
+    EXPECT_TRUE(failing->receive(0).isEmpty());
+    EXPECT_TRUE(rows().empty());
+    ASSERT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 1; }));
+
+    dir.write("events.txt", "");
+    other->send(kReport34);
+    EXPECT_EQ(other->receive(1), QByteArray("\x06"));
+}
+
+TEST_F(TcpReceiverTest, AConnectionStreamingGarbageDoesNotStallAnotherPanel)
+{
+    auto streaming = connectPanel();
+    auto panel = connectPanel();
+    const QByteArray chunk(256 * 1024, 'x');
+    qint64 streamed = 0;
+    auto keepStreaming = [&] {
+        while (streaming->socket().bytesToWrite() < chunk.size()) {
+            streaming->socket().write(chunk);
+            streamed += chunk.size();
+        }
+    };
+
+    keepStreaming();
+    ASSERT_TRUE(waitFor([&] {
+        keepStreaming();
+        return streamed > 4 * 1024 * 1024;
+    }));
+    panel->send(kReport12);
+    EXPECT_TRUE(waitFor([&] {
+        keepStreaming();
+        return panel->receive(0).size() == 1;
+    }));
+    EXPECT_EQ(panel->receive(1), QByteArray("\x06"));
+    EXPECT_TRUE(streaming->open());
+    EXPECT_EQ(journal.JournalLineCount(), 1);
+}
+
+TEST_F(TcpReceiverTest, APanelClosingItsConnectionEndsItQuietly)
+{
+    auto panel = connectPanel();
+    ASSERT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 1; }));
+    panel->socket().disconnectFromHost();
+    EXPECT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 0; }));
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(TcpReceiverTest, StopClosesEveryConnectionAndAStartListensAgain)
+{
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        std::vector<std::unique_ptr<PanelClient>> panels;
+        for (int i = 0; i < 3; ++i) {
+            panels.push_back(connectPanel());
+        }
+        ASSERT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 3; }));
+
+        receiver.stop();
+        EXPECT_FALSE(receiver.isListening());
+        EXPECT_EQ(receiver.openConnectionCount(), 0);
+        for (auto& panel : panels) {
+            EXPECT_TRUE(panel->waitClosed()) << cycle;
+        }
+
+        receiver.start(QHostAddress::LocalHost, 0);
+        auto panel = connectPanel();
+        panel->send(kReport12);
+        EXPECT_EQ(panel->receive(1), QByteArray("\x06")) << cycle;
+    }
+}
+
+TEST_F(TcpReceiverTest, AcceptingResumesOnceTheProcessHasFileDescriptorsAgain)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    auto first = connectPanel();
+    ASSERT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 1; }));
+
+    // Room for exactly one more descriptor: the next panel's own socket.
+    // The console's accept then fails for want of one.
+    rlimit tight = saved;
+    tight.rlim_cur = secondFreeDescriptor();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto second = std::make_unique<PanelClient>(receiver.port());
+    const bool connected = second->waitConnected();
+    QTest::qWait(300); // lets the refused accept happen; the check below does not rely on it
+    const int acceptedMeanwhile = receiver.openConnectionCount();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(acceptedMeanwhile, 1) << "the limit did not bite; the test proves nothing";
+    EXPECT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 2; }));
+    second->send(kReport12);
+    EXPECT_EQ(second->receive(1), QByteArray("\x06"));
+}

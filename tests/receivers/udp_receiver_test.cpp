@@ -1,0 +1,114 @@
+#include "network_fixture.h"
+#include "receivers/udp_receiver.h"
+#include "road_fixture.h"
+
+#include <QNetworkDatagram>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace core = dravnik::core;
+namespace receivers = dravnik::receivers;
+using receivers::ReportOutcome;
+using dravnik::testing::waitFor;
+
+namespace {
+
+const QByteArray kEvent = dravnik::testing::bytesOf(dravnik::testing::kEventDatagram);
+
+class UdpReceiverTest : public dravnik::testing::RoadFixture, public ::testing::Test {
+protected:
+    UdpReceiverTest()
+    {
+        receiver.start(0);
+        panel.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&receiver, &receivers::UdpReceiver::datagramHandled, &receiver,
+                         [this](ReportOutcome outcome) { outcomes.push_back(outcome); });
+    }
+
+    void send(const QByteArray& bytes) { panel.writeDatagram(bytes, QHostAddress::LocalHost, receiver.port()); }
+    bool waitHandled(std::size_t count)
+    {
+        return waitFor([&] { return outcomes.size() >= count; });
+    }
+    // The first answer the panel receives.
+    QByteArray answer()
+    {
+        if (!waitFor([&] { return panel.hasPendingDatagrams(); })) {
+            return "no answer";
+        }
+        return panel.receiveDatagram().data();
+    }
+
+    receivers::UdpReceiver receiver{road};
+    QUdpSocket panel;
+    std::vector<ReportOutcome> outcomes;
+};
+
+} // namespace
+
+TEST_F(UdpReceiverTest, AnEventDatagramIsJournaledShownAndAnsweredOk)
+{
+    send(kEvent);
+    EXPECT_EQ(answer(), "OK");
+    EXPECT_EQ(journal.lines().at(0).substr(17), " GRF: 0012->E130->01->005");
+    EXPECT_EQ(rows(), std::vector<std::string>{"GRF 0012 E130: Тривога в зоні"});
+    EXPECT_EQ(log, std::vector<std::string>{"reset 0012"});
+}
+
+TEST_F(UdpReceiverTest, DatagramsOfAnyOtherSizeAreDroppedUnanswered)
+{
+    // 65507 bytes is the most one IPv4 datagram can carry.
+    const int sizes[] = {0, 15, 17, 8193, 65507};
+    for (const int size : sizes) {
+        send(QByteArray(size, '\x01'));
+    }
+    ASSERT_TRUE(waitHandled(std::size(sizes)));
+    EXPECT_EQ(outcomes, std::vector<ReportOutcome>(std::size(sizes), ReportOutcome::NotReport));
+
+    // An answer to any of them would arrive ahead of this one.
+    send(kEvent);
+    EXPECT_EQ(answer(), "OK");
+    EXPECT_FALSE(panel.hasPendingDatagrams());
+    EXPECT_EQ(journal.JournalLineCount(), 1);
+}
+
+TEST_F(UdpReceiverTest, ADatagramMeetingABusyRoadGetsNoAnswer)
+{
+    ASSERT_TRUE(guard.tryAcquire());
+    send(kEvent);
+    ASSERT_TRUE(waitHandled(1));
+    EXPECT_EQ(outcomes.back(), ReportOutcome::Busy);
+    guard.release();
+
+    send(kEvent);
+    EXPECT_EQ(answer(), "OK");
+    EXPECT_FALSE(panel.hasPendingDatagrams());
+    EXPECT_EQ(journal.JournalLineCount(), 1);
+}
+
+TEST_F(UdpReceiverTest, EveryStartBindsTheGivenPortAndAPortInUseIsRefused)
+{
+    const quint16 first = receiver.port();
+    const quint16 next = dravnik::testing::freeUdpPort();
+    receiver.start(next);
+    EXPECT_EQ(receiver.port(), next);
+    send(kEvent);
+    EXPECT_EQ(answer(), "OK");
+
+    receiver.stop();
+    EXPECT_FALSE(receiver.isBound());
+    // Even a program willing to share must not split the panels' datagrams with us.
+    QUdpSocket other;
+    ASSERT_TRUE(
+        other.bind(QHostAddress::AnyIPv4, first, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    try {
+        receiver.start(first);
+        FAIL() << "bound a port in use";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Could not bind socket. Address and port are already in use.");
+    }
+    EXPECT_FALSE(receiver.isBound());
+}
