@@ -2,8 +2,6 @@
 
 #include <QtGlobal>
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -173,13 +171,6 @@ void QtSerialPort::onReadyRead()
 void QtSerialPort::onQuiet()
 {
     if (m_pending.isEmpty()) {
-        return;
-    }
-    // A busy event loop may run this timer before the bytes that already
-    // wait in the driver: then the line was not quiet at all.
-    int waiting = 0;
-    if (m_port.isOpen() && ::ioctl(static_cast<int>(m_port.handle()), FIONREAD, &waiting) == 0 && waiting > 0) {
-        m_quiet.start(quietGapMilliseconds());
         return;
     }
     m_chunks.push_back(std::exchange(m_pending, {}));

@@ -128,6 +128,24 @@ TEST_F(SerialPortTest, QuietGapGrowsAtLowRates)
     EXPECT_EQ(port.read(400), "5010 185555E13001003\x14");
 }
 
+TEST_F(SerialPortTest, LineStillArrivingWhileTheLoopIsBusyIsNotCut)
+{
+    port.setBaudRate(110); // a quiet gap of 273 ms
+    PtyPeer peer(pair.b());
+    ASSERT_TRUE(port.open());
+    peer.send("5010 185555");
+    QTest::qWait(50); // the first half is in, the gap is being timed
+    std::thread receiver([&peer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        peer.send("E13001003\x14");
+    });
+    // The loop stalls past the gap; the rest of the line waits in the driver.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    receiver.join();
+    ASSERT_TRUE(waitFor([&] { return chunks == 1; }));
+    EXPECT_EQ(port.read(400), "5010 185555E13001003\x14");
+}
+
 TEST_F(SerialPortTest, VanishedFarEndClosesThePort)
 {
     ASSERT_TRUE(port.open());

@@ -355,8 +355,17 @@ TEST_F(RetransmitterTest, RestartEndsAnExchangeInFlightAndStopKeepsTheQueue)
     ASSERT_TRUE(retransmitter.HeartbeatBusy());
     retransmitter.RetButtonStartClick();
     EXPECT_FALSE(retransmitter.HeartbeatBusy());
-    port.arrive("\x06 from the new session");
-    runDeferred(); // the old exchange's read must not swallow anything now
+    retransmitter.TimerHeartbeatTimer(); // a new exchange
+    port.arrive("\x06");
+    ASSERT_EQ(deferred.size(), 2U);
+    deferred[0](); // the old exchange's read leaves the new one alone
+    EXPECT_TRUE(retransmitter.HeartbeatBusy());
+    EXPECT_TRUE(port.waiting());
+    deferred[1]();
+    deferred.clear();
+    EXPECT_FALSE(retransmitter.HeartbeatBusy());
+    EXPECT_FALSE(port.waiting());
+
     journalReport("1234");
     tick(3);
     EXPECT_EQ(retransmitter.RetransmitWait(), 3);
