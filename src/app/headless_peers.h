@@ -29,6 +29,8 @@ public:
     explicit HeadlessDialogs(EventSink& sink) : m_sink(sink) {}
 
     void queueAnswer(bool yes) { m_answers.push_back(yes); }
+    // A stop signal closes the console without waiting for a script's answer.
+    void answerNextYes() { m_answers.push_front(true); }
     void queueFile(std::optional<std::string> path) { m_files.push_back(std::move(path)); }
 
     void message(std::string_view text, core::MessageKind kind) override;

@@ -1,0 +1,304 @@
+#include "app/desk.h"
+
+#include "app/window_controls.h"
+#include "core/decoder_controls.h"
+#include "core/serial_port.h"
+#include "receivers/serial_port_names.h"
+
+#include <QTimer>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace dravnik::app {
+namespace {
+
+constexpr int kTableHeaderWidths[core::kColumnCount] = {120, 50, 48, 260, 48, 60, 520};
+const char* const kTableHeaders[core::kColumnCount] = {
+    "Дата/Час", "Порт", "Об`єкт", "Подія", "Група", "Зон/Кор", "                      Адреса",
+};
+
+} // namespace
+
+core::ControlSet Desk::defineAllControls()
+{
+    core::ControlSet controls;
+    defineWindowControls(controls);
+    receivers::ServerGroup::defineControls(controls);
+    receivers::SerialReceiver::defineControls(controls);
+    core::defineDecoderControls(controls);
+    supervision::SupervisionList::defineControls(controls);
+    supervision::TableFiles::defineControls(controls);
+    retransmit::Retransmitter::defineControls(controls);
+    receivers::RemoteCommands::defineControls(controls);
+    return controls;
+}
+
+Desk::Desk(Environment environment)
+    : m_env(std::move(environment)), m_controls(defineAllControls()), m_journal("events.txt", m_env.clock),
+      m_objects("Objects.txt"),
+      m_decoder(m_table, m_objects, m_journal, m_env.clock, m_env.sounds, m_status, m_controls),
+      m_commands(m_controls, m_decoder, m_env.dialogs),
+      m_heartbeatTimer(retransmit::Retransmitter::kFirstHeartbeatMilliseconds,
+                       [this] { runAction([this] { m_retransmitter->TimerHeartbeatTimer(); }); }),
+      m_saveHistoryTimer(1000, [this] { m_tick->TimerSaveHistoryTimer(); }),
+      m_retTimer(retransmit::Retransmitter::kTickMilliseconds,
+                 [this] { runAction([this] { m_retransmitter->Timer_RetTimer(); }); })
+{
+    m_supervision = std::make_unique<supervision::SupervisionList>(m_objects, m_journal, m_decoder, m_guard,
+                                                                   m_env.sounds, m_env.dialogs);
+    m_road = std::make_unique<receivers::ReportRoad>(
+        m_guard, m_journal, m_decoder, m_commands,
+        [this](std::string_view account) { m_supervision->ResetSupervisionCounter(account); });
+    m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_env.dialogs, m_env.sounds);
+    m_serialReceiver =
+        std::make_unique<receivers::SerialReceiver>(m_receiverPort, m_controls, m_env.sounds, *m_road);
+    m_retransmitter = std::make_unique<retransmit::Retransmitter>(
+        m_retransmitPort, m_journal, m_controls, m_env.sounds, m_heartbeatTimer,
+        [this](int delay, std::function<void()> task) {
+            QTimer::singleShot(delay, Qt::PreciseTimer, &m_context, std::move(task));
+        });
+    m_autosave = std::make_unique<supervision::HistoryAutosave>(m_journal, std::filesystem::path("."), m_env.clock,
+                                                                m_status);
+    m_tick = std::make_unique<supervision::SecondTick>(
+        m_env.clock, m_controls, m_status, m_guard, m_saveHistoryTimer, *m_supervision, *m_autosave,
+        std::string(kLongCaption),
+        supervision::TickHooks{[this] { return m_servers->refreshConnectionCount(); },
+                               [this] { return m_retransmitter->forwarding(); }});
+    m_tableFiles = std::make_unique<supervision::TableFiles>(m_table, m_controls, m_status, m_env.dialogs,
+                                                             std::filesystem::path("."), m_env.programFolder);
+
+    // An operator must see at once that reports can no longer be journaled:
+    // they are then neither acknowledged nor shown.
+    m_journal.healthChanged.connect(
+        [this](bool healthy) { m_status.setPanel(3, healthy ? std::string{} : std::string(kJournalUnavailable)); });
+
+    m_actions = {
+        {"ButtonConnect", [this] { m_servers->ButtonConnectClick(); }},
+        {"ButtonDisconnect", [this] { m_servers->ButtonDisconnectClick(); }},
+        {"LabelAdrIp", [this] { m_servers->LabelAdrIpClick(); }},
+        {"ButtonStart", [this] { m_serialReceiver->ButtonStartClick(); }},
+        {"ButtonStop", [this] { m_serialReceiver->ButtonStopClick(); }},
+        {"RetButtonStart", [this] { m_retransmitter->RetButtonStartClick(); }},
+        {"RetButtonStop", [this] { m_retransmitter->RetButtonStopClick(); }},
+        {"BT_Save", [this] { m_tableFiles->BT_SaveClick(); }},
+        {"BT_Open", [this] { m_tableFiles->BT_OpenClick(); }},
+        {"BT_Clear", [this] { m_tableFiles->BT_ClearClick(); }},
+        {"sButton_OpenTests", [this] { m_supervision->sButton_OpenTestsClick(); }},
+        {"sButton1", [this] { toggleSettingsPanel(); }},
+        {"Label1", [this] { openDeviceManager(); }},
+        {"Label2", [this] { openDeviceManager(); }},
+        {"Label4", [this] { openDeviceManager(); }},
+        {"Label5", [this] { openDeviceManager(); }},
+    };
+}
+
+Desk::~Desk()
+{
+    // Closing the inputs first keeps a late report from reaching half-destroyed state.
+    m_servers->StopServers();
+    m_receiverPort.close();
+    m_retransmitPort.close();
+}
+
+void Desk::FormCreate()
+{
+    m_journal.load();
+    if (!m_journal.healthy()) {
+        m_status.setPanel(3, std::string(kJournalUnavailable));
+    }
+
+    try {
+        const std::vector<std::string> ports = receivers::serialPortNames(m_env.extraSerialPorts);
+        const int first = ports.empty() ? -1 : 0;
+        m_controls.setItems(m_controls.at("cbPort"), ports);
+        m_controls.setItemIndex(m_controls.at("cbPort"), first);
+        m_controls.setItemIndex(m_controls.at("cbBaudRate"), core::kDefaultBaudIndex);
+        m_controls.setItems(m_controls.at("cbRetPort"), ports);
+        m_controls.setItemIndex(m_controls.at("cbRetPort"), first);
+        m_controls.setItemIndex(m_controls.at("cbRetBaudRate"), core::kDefaultBaudIndex);
+        // Only lines journaled from now on are forwarded to the station.
+        m_retransmitter->setRetransmitCursor(m_journal.lineCount());
+    } catch (const std::exception&) {
+        // No ports to offer: the lists stay empty.
+    }
+
+    restoreSettings(m_env.settings, m_controls, m_position);
+    prepareTable();
+
+    try {
+        m_supervision->LoadSupervisionList();
+    } catch (const std::exception& error) {
+        showError(error.what());
+    }
+    connectAutomatically();
+}
+
+void Desk::prepareTable()
+{
+    m_table.setRowCount(2);
+    m_table.clearRowsFrom(1);
+    for (int column = 0; column < core::kColumnCount; ++column) {
+        m_table.setCell(0, column, kTableHeaders[column]);
+        m_table.setCentred(0, column, column <= 5);
+        m_table.setColumnWidth(column, kTableHeaderWidths[column]);
+    }
+}
+
+void Desk::connectAutomatically()
+{
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"CB_CON_TCP", [this] { m_servers->ButtonConnectClick(); }},
+        {"CB_CON_COM", [this] { m_serialReceiver->ButtonStartClick(); }},
+        {"CB_CON_RET", [this] { m_retransmitter->RetButtonStartClick(); }},
+    };
+    bool any = false;
+    try {
+        for (const auto& [box, start] : steps) {
+            if (m_controls.at(box).checked) {
+                any = true;
+                start();
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "dravnik: automatic connection failed: %s\n", error.what());
+        m_env.dialogs.message(kAutoConnectFailed);
+        return;
+    }
+    m_startsInTray = any;
+}
+
+bool Desk::FormCloseQuery()
+{
+    // Closing must never be blocked by a settings store that cannot be written.
+    try {
+        if (!saveSettings(m_env.settings, m_controls, m_position)) {
+            std::fprintf(stderr, "dravnik: the settings could not be saved\n");
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "dravnik: the settings could not be saved: %s\n", error.what());
+    }
+    return m_env.dialogs.confirm(kExitQuestion);
+}
+
+void Desk::showError(const std::string& text)
+{
+    // A timer keeps ticking while its error box is open; one box at a time.
+    if (m_showingError) {
+        std::fprintf(stderr, "dravnik: %s\n", text.c_str());
+        return;
+    }
+    m_showingError = true;
+    try {
+        m_env.dialogs.message(text, core::MessageKind::Error);
+    } catch (...) {
+        m_showingError = false;
+        throw;
+    }
+    m_showingError = false;
+}
+
+void Desk::runAction(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        showError(error.what());
+    }
+}
+
+core::Control& Desk::reachable(std::string_view name)
+{
+    core::Control* control = m_controls.find(name);
+    if (control == nullptr) {
+        throw std::invalid_argument("no control named " + std::string(name));
+    }
+    if (!control->enabled || !control->visible) {
+        throw std::invalid_argument(std::string(name) + " is " + (control->enabled ? "hidden" : "disabled"));
+    }
+    return *control;
+}
+
+void Desk::click(std::string_view control)
+{
+    const auto action = m_actions.find(control);
+    if (action == m_actions.end()) {
+        throw std::invalid_argument("nothing to click named " + std::string(control));
+    }
+    reachable(control);
+    runAction(action->second);
+}
+
+void Desk::key(std::string_view key)
+{
+    if (key == "Escape") {
+        m_journal.clearList();
+    } else if (key == "Ctrl+1") {
+        runAction([this] { m_serialReceiver->ButtonStartClick(); });
+    } else if (key == "Ctrl+0") {
+        runAction([this] { m_serialReceiver->ButtonStopClick(); });
+    } else if (key == "Ctrl+T") {
+        showCommandGroup();
+    } else {
+        throw std::invalid_argument("no key action for " + std::string(key));
+    }
+}
+
+void Desk::setChecked(std::string_view control, bool checked) { m_controls.setChecked(reachable(control), checked); }
+
+void Desk::setText(std::string_view name, std::string text)
+{
+    core::Control& control = reachable(name);
+    if (name == "AdvEditPerHeart" && text.find_first_not_of("0123456789") != std::string::npos) {
+        throw std::invalid_argument("AdvEditPerHeart takes digits only");
+    }
+    if (control.maxLength > 0) {
+        // Count characters, not bytes: the edits hold Ukrainian text too.
+        int characters = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++characters > control.maxLength) {
+                text.resize(i);
+                break;
+            }
+        }
+    }
+    if (name == "AboutMemo") {
+        m_controls.setItems(control, {std::move(text)});
+        return;
+    }
+    m_controls.setText(control, std::move(text));
+}
+
+void Desk::setItemIndex(std::string_view name, int index)
+{
+    core::Control& control = reachable(name);
+    if (index < -1 || index >= static_cast<int>(control.items.size())) {
+        throw std::invalid_argument("no entry " + std::to_string(index) + " in " + std::string(name));
+    }
+    m_controls.setItemIndex(control, index);
+}
+
+void Desk::showCommandGroup()
+{
+    m_controls.setVisible(m_controls.at("sGroupBox_ArmDi__"), true);
+    for (const receivers::CommandSpec& command : receivers::kCommands) {
+        m_controls.setVisible(m_controls.at(command.checkBox), true);
+        m_controls.setVisible(m_controls.at(command.edit), true);
+    }
+}
+
+void Desk::toggleSettingsPanel()
+{
+    core::Control& panel = m_controls.at("sGroupBoxTunes");
+    m_controls.setVisible(panel, !panel.visible);
+}
+
+void Desk::openDeviceManager()
+{
+    m_env.sounds.play(core::Sound::Information);
+    if (m_env.openDeviceManager) {
+        m_env.openDeviceManager();
+    }
+}
+
+} // namespace dravnik::app

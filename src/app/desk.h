@@ -1,0 +1,136 @@
+#pragma once
+
+#include "app/persisted_settings.h"
+#include "app/qt_interval_timer.h"
+#include "app/settings_store.h"
+#include "core/clock.h"
+#include "core/controls.h"
+#include "core/dialogs.h"
+#include "core/event_decoder.h"
+#include "core/event_table.h"
+#include "core/journal.h"
+#include "core/object_file.h"
+#include "core/report_guard.h"
+#include "core/signal.h"
+#include "core/sounds.h"
+#include "core/status_bar.h"
+#include "receivers/qt_serial_port.h"
+#include "receivers/remote_commands.h"
+#include "receivers/report_road.h"
+#include "receivers/serial_receiver.h"
+#include "receivers/server_group.h"
+#include "retransmit/retransmitter.h"
+#include "supervision/history_autosave.h"
+#include "supervision/second_tick.h"
+#include "supervision/supervision_list.h"
+#include "supervision/table_files.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravnik::app {
+
+inline constexpr std::string_view kAutoConnectFailed = "Не вийшло автоматично підключитися! Перевірте порти!";
+inline constexpr std::string_view kExitQuestion = "Дійсно бажаєте вийти ?";
+inline constexpr std::string_view kJournalUnavailable = "Журнал недоступний!";
+
+// The desk owns all state of the console: every control as a named value,
+// the event table, the journal, the object file, supervision, commands, both
+// serial ports, both servers and the three timers. The window and the
+// headless console are views of it: they show its values and call its
+// operations. Data files are opened by bare name in the working folder.
+class Desk final {
+public:
+    struct Environment {
+        const core::Clock& clock;
+        core::Dialogs& dialogs;
+        core::SoundPlayer& sounds;
+        SettingsStore& settings;
+        std::vector<std::string> extraSerialPorts; // named on the command line
+        std::filesystem::path programFolder;       // where table files are opened from
+        std::function<void()> openDeviceManager;   // the port labels' action
+    };
+
+    explicit Desk(Environment environment);
+    ~Desk();
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    // The start sequence; the desk is running when it returns.
+    void FormCreate();
+    // Saves the settings, then asks; false when the operator answers No.
+    bool FormCloseQuery();
+    // After the start sequence: every auto-connect box was set and all started.
+    bool startsInTray() const { return m_startsInTray; }
+
+    // Operator actions, as the window's controls and keys trigger them. An
+    // unknown name, or a control the operator could not reach (disabled or
+    // hidden), is refused with std::invalid_argument. Errors of the action
+    // itself are shown to the operator.
+    void click(std::string_view control);
+    void key(std::string_view key); // Escape, Ctrl+1, Ctrl+0, Ctrl+T
+    void setChecked(std::string_view control, bool checked);
+    void setText(std::string_view control, std::string text);
+    void setItemIndex(std::string_view control, int index);
+
+    core::ControlSet& controls() { return m_controls; }
+    core::EventTable& table() { return m_table; }
+    core::StatusBar& statusBar() { return m_status; }
+    const core::Journal& journal() const { return m_journal; }
+    WindowPosition& position() { return m_position; }
+    const supervision::SupervisionList& supervision() const { return *m_supervision; }
+    const retransmit::Retransmitter& retransmitter() const { return *m_retransmitter; }
+    const receivers::ServerGroup& servers() const { return *m_servers; }
+    const core::ReportGuard& reportGuard() const { return m_guard; }
+    const receivers::ReportRoad& road() const { return *m_road; }
+
+    // A row was just filled (before the table grows by its new empty row).
+    core::Signal<int>& rowFilled() { return m_decoder.rowFilled; }
+
+private:
+    static core::ControlSet defineAllControls();
+    void runAction(const std::function<void()>& action);
+    void showError(const std::string& text);
+    core::Control& reachable(std::string_view name);
+    void prepareTable();
+    void connectAutomatically();
+    void showCommandGroup();
+    void toggleSettingsPanel();
+    void openDeviceManager();
+
+    Environment m_env;
+    QObject m_context; // owns the deferred tasks; they die with the desk
+    core::ControlSet m_controls;
+    core::StatusBar m_status;
+    core::EventTable m_table;
+    core::Journal m_journal;
+    core::ObjectFile m_objects;
+    core::ReportGuard m_guard;
+    core::EventDecoder m_decoder;
+    receivers::RemoteCommands m_commands;
+    std::unique_ptr<supervision::SupervisionList> m_supervision;
+    std::unique_ptr<receivers::ReportRoad> m_road;
+    std::unique_ptr<receivers::ServerGroup> m_servers;
+    receivers::QtSerialPort m_receiverPort;
+    std::unique_ptr<receivers::SerialReceiver> m_serialReceiver;
+    receivers::QtSerialPort m_retransmitPort;
+    QtIntervalTimer m_heartbeatTimer;
+    std::unique_ptr<retransmit::Retransmitter> m_retransmitter;
+    std::unique_ptr<supervision::HistoryAutosave> m_autosave;
+    QtIntervalTimer m_saveHistoryTimer;
+    std::unique_ptr<supervision::SecondTick> m_tick;
+    QtIntervalTimer m_retTimer;
+    std::unique_ptr<supervision::TableFiles> m_tableFiles;
+    WindowPosition m_position;
+    std::map<std::string, std::function<void()>, std::less<>> m_actions;
+    bool m_startsInTray = false;
+    bool m_showingError = false;
+};
+
+} // namespace dravnik::app

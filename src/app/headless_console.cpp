@@ -1,0 +1,129 @@
+#include "app/headless_console.h"
+
+#include "app/desk_values.h"
+#include "app/headless_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace dravnik::app {
+namespace {
+
+// A command line longer than this is not a command; drop it rather than grow.
+constexpr qsizetype kMaxLineLength = 65536;
+
+} // namespace
+
+HeadlessConsole::HeadlessConsole(Desk& desk, HeadlessDialogs& dialogs, EventSink& sink)
+    : m_desk(desk), m_dialogs(dialogs), m_sink(sink), m_input(STDIN_FILENO, QSocketNotifier::Read)
+{
+    m_input.setEnabled(false);
+    connect(&m_input, &QSocketNotifier::activated, this, &HeadlessConsole::readInput);
+
+    desk.rowFilled().connect([this](int row) {
+        const core::TableRow& filled = m_desk.table().row(row);
+        m_sink.row(row, filled.cells, core::colourName(filled.colour));
+    });
+    desk.table().rowRemoved.connect([this](int row) { m_sink.rowDeleted(row); });
+    desk.statusBar().changed.connect([this](int panel, const std::string& text) {
+        if (panel == 1) {
+            return; // the clock changes every second and tells nothing
+        }
+        m_sink.status(panel, text);
+        if (panel == 3 && !text.empty()) {
+            std::fprintf(stderr, "dravnik: %s\n", text.c_str());
+        }
+    });
+}
+
+void HeadlessConsole::start()
+{
+    m_sink.ready();
+    m_input.setEnabled(true);
+}
+
+void HeadlessConsole::readInput()
+{
+    char buffer[4096];
+    const auto got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return;
+    }
+    if (got <= 0) {
+        // No more commands (end of input): the desk keeps running until stopped.
+        m_input.setEnabled(false);
+        return;
+    }
+    m_pending.append(buffer, got);
+    qsizetype end = 0;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        const QByteArray line = m_pending.left(end);
+        m_pending.remove(0, end + 1);
+        handleLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+    }
+    if (m_pending.size() > kMaxLineLength) {
+        m_pending.clear();
+        m_sink.error("command line too long");
+    }
+}
+
+void HeadlessConsole::close(bool forceYes)
+{
+    if (forceYes) {
+        m_dialogs.answerNextYes();
+    }
+    if (m_desk.FormCloseQuery()) {
+        Q_EMIT closeAccepted();
+    }
+}
+
+void HeadlessConsole::handleLine(std::string_view line)
+{
+    const HeadlessCommand command = parseHeadlessCommand(line);
+    try {
+        if (const auto* set = std::get_if<SetCommand>(&command)) {
+            if (set->property == "Checked") {
+                if (set->value != "true" && set->value != "false") {
+                    throw std::invalid_argument("Checked takes true or false");
+                }
+                m_desk.setChecked(set->control, set->value == "true");
+            } else if (set->property == "Text") {
+                m_desk.setText(set->control, set->value);
+            } else if (set->property == "ItemIndex") {
+                std::size_t used = 0;
+                int index = 0;
+                try {
+                    index = std::stoi(set->value, &used);
+                } catch (const std::exception&) {
+                    used = 0;
+                }
+                if (used == 0 || used != set->value.size()) {
+                    throw std::invalid_argument("ItemIndex takes an integer");
+                }
+                m_desk.setItemIndex(set->control, index);
+            } else {
+                throw std::invalid_argument("cannot set " + set->property);
+            }
+        } else if (const auto* click = std::get_if<ClickCommand>(&command)) {
+            m_desk.click(click->control);
+        } else if (const auto* key = std::get_if<KeyCommand>(&command)) {
+            m_desk.key(key->key);
+        } else if (const auto* answer = std::get_if<AnswerCommand>(&command)) {
+            m_dialogs.queueAnswer(answer->yes);
+        } else if (const auto* file = std::get_if<FileCommand>(&command)) {
+            m_dialogs.queueFile(file->path);
+        } else if (const auto* get = std::get_if<GetCommand>(&command)) {
+            m_sink.value(get->name, deskValue(m_desk, get->control, get->property));
+        } else if (std::holds_alternative<QuitCommand>(command)) {
+            close(false);
+        } else if (const auto* error = std::get_if<CommandError>(&command)) {
+            m_sink.error(error->text);
+        }
+    } catch (const std::invalid_argument& error) {
+        m_sink.error(error.what());
+    }
+}
+
+} // namespace dravnik::app
