@@ -1,0 +1,126 @@
+#include "headless_process.h"
+#include "support/temp_dir.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using dravnik::testing::HeadlessProcess;
+using dravnik::testing::TempDir;
+
+namespace {
+
+QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+class HeadlessDeskTest : public ::testing::Test {
+protected:
+    HeadlessDeskTest()
+    {
+        dir.write("events.txt", "");
+        dir.write("Objects.txt", "@5555  \xE2\xF3\xEB. \xD1\xE0\xE4\xEE\xE2\xE0 12\r\n");
+    }
+
+    std::unique_ptr<HeadlessProcess> startConsole()
+    {
+        auto console = std::make_unique<HeadlessProcess>(q(dir.path()), q(dir / "s.ini"));
+        EXPECT_TRUE(console->started());
+        EXPECT_FALSE(console->waitForEvent(QStringLiteral("ready")).isEmpty());
+        return console;
+    }
+
+    TempDir dir;
+};
+
+QByteArray exchange(quint16 port, const QByteArray& report)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000)) {
+        return "<no connection>";
+    }
+    socket.write(report);
+    socket.waitForBytesWritten(5000);
+    QByteArray reply;
+    while (reply.isEmpty() && socket.waitForReadyRead(5000)) {
+        reply += socket.readAll();
+    }
+    return reply;
+}
+
+} // namespace
+
+TEST_F(HeadlessDeskTest, AReportOverTcpIsAcknowledgedJournaledAndShown)
+{
+    auto console = startConsole();
+    const quint16 port = dravnik::testing::freeTcpPort();
+    console->send(QStringLiteral("set AdvMaskEdit_IP_ADR.Text 127.0.0.1"));
+    console->send(QStringLiteral("set AdvEdit_PortServer.Text %1").arg(port));
+    console->send(QStringLiteral("set EDIT_PORT_UDP.Text %1").arg(dravnik::testing::freeUdpPort()));
+    console->send(QStringLiteral("click ButtonConnect"));
+    EXPECT_EQ(console->get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(false));
+
+    EXPECT_EQ(exchange(port, QByteArray("5010 185555E13001003\x14", 21)), QByteArray("\x06"));
+
+    const QJsonObject row = console->waitForEvent(QStringLiteral("row"));
+    const QJsonArray cells = row.value(QStringLiteral("cells")).toArray();
+    ASSERT_EQ(cells.size(), 7);
+    EXPECT_EQ(cells[1].toString(), QStringLiteral("TCP"));
+    EXPECT_EQ(cells[3].toString(), QStringLiteral("E130: Тривога в зоні"));
+    EXPECT_EQ(cells[6].toString(), QStringLiteral("вул. Садова 12"));
+    EXPECT_EQ(row.value(QStringLiteral("colour")).toString(), QStringLiteral("red"));
+    EXPECT_EQ(console->get(QStringLiteral("JournalLineCount")), QJsonValue(1));
+    EXPECT_EQ(dir.read("events.txt").substr(17), " TCP: 5555->E130->01->003\r\n");
+
+    console->send(QStringLiteral("quit"));
+    EXPECT_EQ(console->waitForExit(), 0);
+}
+
+TEST_F(HeadlessDeskTest, SettingsSurviveARestartAndNoAtExitKeepsRunning)
+{
+    {
+        auto console = startConsole();
+        console->send(QStringLiteral("set CB_TEST_MISC.Checked true"));
+        console->send(QStringLiteral("set AdvEdit_PortServer.Text 6001"));
+        console->send(QStringLiteral("set cbBaudRate.ItemIndex 3"));
+        console->send(QStringLiteral("answer no"));
+        console->send(QStringLiteral("quit"));
+        const QJsonObject asked = console->waitForEvent(QStringLiteral("confirm"));
+        EXPECT_EQ(asked.value(QStringLiteral("text")).toString(), QStringLiteral("Дійсно бажаєте вийти ?"));
+        EXPECT_EQ(asked.value(QStringLiteral("answer")).toString(), QStringLiteral("no"));
+        EXPECT_EQ(console->get(QStringLiteral("JournalLineCount")), QJsonValue(0)); // still answering
+        EXPECT_TRUE(QFile::exists(q(dir / "s.ini"))); // written before the question
+        console->send(QStringLiteral("quit"));
+        EXPECT_EQ(console->waitForExit(), 0);
+    }
+    auto console = startConsole();
+    EXPECT_EQ(console->get(QStringLiteral("CB_TEST_MISC.Checked")), QJsonValue(true));
+    EXPECT_EQ(console->get(QStringLiteral("AdvEdit_PortServer.Text")), QJsonValue(QStringLiteral("6001")));
+    EXPECT_EQ(console->get(QStringLiteral("cbBaudRate.ItemIndex")), QJsonValue(3));
+    EXPECT_EQ(console->get(QStringLiteral("CB_ALARMS.Checked")), QJsonValue(true));
+}
+
+TEST_F(HeadlessDeskTest, TerminationSignalClosesWithSettingsWritten)
+{
+    auto console = startConsole();
+    console->send(QStringLiteral("set CB_Sounds.Checked false"));
+    EXPECT_EQ(console->get(QStringLiteral("CB_Sounds.Checked")), QJsonValue(false));
+    console->send(QStringLiteral("answer no")); // a signal is not asked
+    console->terminate();
+    EXPECT_EQ(console->waitForExit(), 0);
+    EXPECT_NE(dir.read("s.ini").find("CB_Sounds.Checked=false"), std::string::npos);
+}
+
+TEST_F(HeadlessDeskTest, CommandsItCannotCarryOutAreErrorsAndTheConsoleGoesOn)
+{
+    auto console = startConsole();
+    for (const char* line : {"launch rockets", "click NoSuchButton", "set ButtonDisconnect.Checked true",
+                             "set Edit_Arm.Text 0012", "set cbPort.ItemIndex 99", "get Nothing.Text"}) {
+        console->send(QString::fromUtf8(line));
+        EXPECT_FALSE(console->waitForEvent(QStringLiteral("error")).isEmpty()) << line;
+    }
+    console->send(QStringLiteral("key Ctrl+T"));
+    console->send(QStringLiteral("set Edit_Arm.Text 001234"));
+    EXPECT_EQ(console->get(QStringLiteral("Edit_Arm.Text")), QJsonValue(QStringLiteral("0012")));
+}
