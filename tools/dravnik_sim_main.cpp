@@ -1,8 +1,8 @@
+#include "app/unix_signals.h"
 #include "sim/panel_run.h"
 #include "sim/sim_options.h"
 #include "sim/sim_output.h"
 #include "sim/station.h"
-#include "sim/stop_signals.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -20,8 +20,9 @@ template <typename Peer, typename Options>
 int runPeer(QCoreApplication& app, const Options& options, const SimOutput& output)
 {
     Peer peer(options, output);
-    StopSignals stopSignals;
-    QObject::connect(&stopSignals, &StopSignals::requested, &peer, &Peer::stop);
+    // A run stopped by the operator still prints what it counted.
+    dravnik::app::UnixSignals stopSignals;
+    QObject::connect(&stopSignals, &dravnik::app::UnixSignals::stopRequested, &peer, &Peer::stop);
     QObject::connect(&peer, &Peer::done, &app, [&app](int exitCode) { app.exit(exitCode); }, Qt::QueuedConnection);
     QTimer::singleShot(0, &peer, &Peer::start);
     return app.exec();

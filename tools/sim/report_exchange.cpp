@@ -1,15 +1,10 @@
 #include "sim/report_exchange.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace dravnik::sim {
 
 namespace {
-
-// A heartbeat is dropped at once by the console; a second of silence is
-// plenty to tell that it was not answered.
-constexpr int kProbeWindowMs = 1000;
 
 std::string milliseconds(double value)
 {
@@ -73,7 +68,7 @@ void ReportExchange::sendProbe()
     m_buffer.clear();
     m_channel.send(QByteArray::fromStdString(*m_plan.silentProbe));
     ++m_tally.heartbeatsSent;
-    m_timeout.start(std::min(m_plan.timeoutMs, kProbeWindowMs));
+    m_timeout.start(m_plan.timeoutMs);
 }
 
 void ReportExchange::onArrived(const QByteArray& bytes)

@@ -3,8 +3,7 @@
 namespace dravnik::sim {
 
 SerialChannel::SerialChannel(const QString& portName, int baud, QObject* parent)
-    : Channel(parent)
-    , m_name(portName)
+    : Channel(QStringLiteral("serial port ") + portName, parent)
 {
     m_port.setPortName(portName);
     m_port.setBaudRate(baud);
@@ -58,15 +57,6 @@ void SerialChannel::drain()
         return;
     }
     m_draining = true;
-}
-
-void SerialChannel::fail(const QString& reason)
-{
-    if (m_failed) {
-        return;
-    }
-    m_failed = true;
-    Q_EMIT failed(QStringLiteral("serial port %1: %2").arg(m_name, reason));
 }
 
 } // namespace dravnik::sim

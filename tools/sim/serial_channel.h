@@ -23,11 +23,7 @@ Q_SIGNALS:
     void drained();
 
 private:
-    void fail(const QString& reason);
-
-    QString m_name;
     QSerialPort m_port;
-    bool m_failed = false;
     bool m_draining = false;
 };
 

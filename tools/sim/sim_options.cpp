@@ -259,7 +259,7 @@ Panel options:
                    \xHH \\ \r \n \t; for udp the datagram's bytes)
   --timeout MS     wait this long for each reply (default 5000)
   --heartbeat      (receiver) first send a receiver heartbeat and check that it
-                   is not answered within min(timeout, 1000 ms)
+                   stays unanswered for the time-out
 
 Station options:
   --no-ack         never answer; --nak: answer NAK (0x15) instead of ACK

@@ -5,7 +5,7 @@
 namespace dravnik::sim {
 
 TcpChannel::TcpChannel(const Endpoint& endpoint, int connectTimeoutMs, QObject* parent)
-    : Channel(parent)
+    : Channel(QStringLiteral("TCP %1:%2").arg(QString::fromStdString(endpoint.host)).arg(endpoint.port), parent)
     , m_endpoint(endpoint)
 {
     m_connectTimer.setSingleShot(true);
@@ -37,15 +37,6 @@ void TcpChannel::open()
 void TcpChannel::send(const QByteArray& bytes)
 {
     m_socket.write(bytes);
-}
-
-void TcpChannel::fail(const QString& reason)
-{
-    if (m_failed) {
-        return;
-    }
-    m_failed = true;
-    Q_EMIT failed(QStringLiteral("TCP %1:%2: %3").arg(QString::fromStdString(m_endpoint.host)).arg(m_endpoint.port).arg(reason));
 }
 
 } // namespace dravnik::sim

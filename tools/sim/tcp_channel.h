@@ -19,12 +19,9 @@ public:
     void send(const QByteArray& bytes) override;
 
 private:
-    void fail(const QString& reason);
-
     Endpoint m_endpoint;
     QTcpSocket m_socket;
     QTimer m_connectTimer;
-    bool m_failed = false;
 };
 
 } // namespace dravnik::sim

@@ -6,7 +6,7 @@
 namespace dravnik::sim {
 
 UdpChannel::UdpChannel(const Endpoint& endpoint, QObject* parent)
-    : Channel(parent)
+    : Channel(QStringLiteral("UDP %1:%2").arg(QString::fromStdString(endpoint.host)).arg(endpoint.port), parent)
     , m_endpoint(endpoint)
     , m_address(QString::fromStdString(endpoint.host))
 {
@@ -43,15 +43,6 @@ void UdpChannel::open()
 void UdpChannel::send(const QByteArray& bytes)
 {
     m_socket.writeDatagram(bytes, m_address, m_endpoint.port);
-}
-
-void UdpChannel::fail(const QString& reason)
-{
-    if (m_failed) {
-        return;
-    }
-    m_failed = true;
-    Q_EMIT failed(QStringLiteral("UDP %1:%2: %3").arg(QString::fromStdString(m_endpoint.host)).arg(m_endpoint.port).arg(reason));
 }
 
 } // namespace dravnik::sim

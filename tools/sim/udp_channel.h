@@ -21,12 +21,9 @@ public:
     void send(const QByteArray& bytes) override;
 
 private:
-    void fail(const QString& reason);
-
     Endpoint m_endpoint;
     QHostAddress m_address;
     QUdpSocket m_socket;
-    bool m_failed = false;
 };
 
 } // namespace dravnik::sim
