@@ -4,6 +4,13 @@
 
 namespace dravnik::sim {
 
+std::string threeDecimals(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
 JsonObject& JsonObject::add(std::string_view key, std::int64_t value)
 {
     addRaw(key, std::to_string(value));
@@ -16,9 +23,7 @@ JsonObject& JsonObject::add(std::string_view key, std::optional<double> value)
         addRaw(key, "null");
         return *this;
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", *value);
-    addRaw(key, text);
+    addRaw(key, threeDecimals(*value));
     return *this;
 }
 

@@ -7,6 +7,9 @@
 
 namespace dravnik::sim {
 
+// Every figure of the simulator is shown with three decimals.
+std::string threeDecimals(double value);
+
 // A one-line JSON object for scripts: keys in the order they are added.
 // Keys and text values are ASCII chosen by the simulator itself.
 class JsonObject final {

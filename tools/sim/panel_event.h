@@ -5,10 +5,13 @@
 
 namespace dravnik::sim {
 
+// Panels that are not given an account report as 1000, 1001, ...
+inline constexpr int kFirstAccount = 1000;
+
 // One Contact ID event as a panel reports it. Fields are carried as text of
 // their wire width: account 4, event key 4 (qualifier + code), group 2, zone 3.
 struct PanelEvent {
-    std::string account = "1000";
+    std::string account = "1000"; // kFirstAccount as text
     std::string event = "E130";
     std::string group = "01";
     std::string zone = "003";

@@ -57,7 +57,7 @@ void PanelRun::addConnection(int index)
 
     PanelEvent event = panel.event;
     if (!panel.fixedAccount) {
-        event.account = numberedAccount(panel.firstAccount, index);
+        event.account = numberedAccount(kFirstAccount, index);
     }
     ExchangePlan plan;
     plan.wire = wireOf(m_options.mode);

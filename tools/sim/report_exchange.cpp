@@ -1,19 +1,10 @@
 #include "sim/report_exchange.h"
 
-#include <cstdio>
+#include "sim/json_object.h"
+
+#include <utility>
 
 namespace dravnik::sim {
-
-namespace {
-
-std::string milliseconds(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f ms", value);
-    return text;
-}
-
-} // namespace
 
 ReportExchange::ReportExchange(Channel& channel, ExchangePlan plan, Pacer& pacer, const QElapsedTimer& clock,
                                RunTally& tally, const SimOutput& output, QObject* parent)
@@ -97,7 +88,7 @@ void ReportExchange::onArrived(const QByteArray& bytes)
     m_timeout.stop();
     m_buffer.clear();
     m_tally.record(*reply, latencyMs);
-    say(describeReply(*reply) + " " + milliseconds(latencyMs));
+    say(describeReply(*reply) + " " + threeDecimals(latencyMs) + " ms");
     scheduleNext();
 }
 

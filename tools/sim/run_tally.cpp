@@ -2,7 +2,6 @@
 
 #include "sim/json_object.h"
 
-#include <cstdio>
 
 namespace dravnik::sim {
 
@@ -26,9 +25,7 @@ std::string milliseconds(std::optional<double> value)
     if (!value) {
         return "-";
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", *value);
-    return text;
+    return threeDecimals(*value);
 }
 
 } // namespace

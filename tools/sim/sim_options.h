@@ -30,8 +30,8 @@ struct PanelOptions {
     int baud = kDefaultBaud;
     bool heartbeat = false;
     PanelEvent event;
-    bool fixedAccount = false; // --account given: every connection uses it
-    int firstAccount = 1000;   // otherwise connection i reports as 1000 + i
+    bool fixedAccount = false; // --account given: every connection uses it,
+                               // else connection i reports as kFirstAccount + i
     std::optional<std::string> rawPayload; // --line, escapes decoded
     int count = 1;
     int connections = 1;
