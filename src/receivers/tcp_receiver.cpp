@@ -54,6 +54,8 @@ void TcpReceiver::acceptPending()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         socket->setReadBufferSize(kReadBufferSize);
+        // A reply is a whole message; holding it back to coalesce gains nothing.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // The new connection is always served; only older ones make room.
         if (m_countAtLastTick() >= kConnectionLimit && !m_connections.empty()) {
             closeConnection(m_connections.front());

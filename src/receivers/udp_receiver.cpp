@@ -13,15 +13,11 @@ namespace {
 // Longer datagrams are cut to this size, which is no event either.
 constexpr qint64 kMaxDatagramSize = 8192;
 
-// A flood of datagrams must not keep the event loop from the other inputs
-// and the window: after this many, the rest wait for the next turn.
-constexpr int kDatagramsPerTurn = 64;
-
 } // namespace
 
 UdpReceiver::UdpReceiver(ReportRoad& road, QObject* parent) : QObject(parent), m_road(road)
 {
-    connect(&m_socket, &QUdpSocket::readyRead, this, &UdpReceiver::readPending);
+    connect(&m_socket, &QUdpSocket::readyRead, this, &UdpReceiver::readNext);
 }
 
 void UdpReceiver::start(quint16 port)
@@ -39,25 +35,30 @@ void UdpReceiver::stop()
     m_socket.close();
 }
 
-void UdpReceiver::readPending()
+void UdpReceiver::readNext()
 {
-    for (int i = 0; i < kDatagramsPerTurn && m_socket.hasPendingDatagrams(); ++i) {
-        const QNetworkDatagram datagram = m_socket.receiveDatagram(kMaxDatagramSize);
-        const QByteArray bytes = datagram.data();
-        const ReportResult result =
-            m_road.datagram(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                            [this, &datagram](std::string_view answer) {
-                                const auto size = static_cast<qint64>(answer.size());
-                                if (m_socket.writeDatagram(answer.data(), size, datagram.senderAddress(),
-                                                           datagram.senderPort()) != size) {
-                                    throw std::runtime_error(m_socket.errorString().toStdString());
-                                }
-                            });
-        Q_EMIT datagramHandled(result.outcome);
+    // Exactly one read per notification, even when nothing turns out to be
+    // there. Qt marks the socket as holding unread data at each notification
+    // and ignores it until a read clears the mark; reading ahead of a
+    // notification already on its way, as a draining loop may, can leave a
+    // mark with nothing behind it, and the receiver goes deaf for good.
+    // One datagram per turn also keeps a flood from starving the other
+    // inputs: the socket notifies again while more are waiting.
+    const QNetworkDatagram datagram = m_socket.receiveDatagram(kMaxDatagramSize);
+    if (!datagram.isValid()) {
+        return;
     }
-    if (m_socket.hasPendingDatagrams()) {
-        QMetaObject::invokeMethod(this, &UdpReceiver::readPending, Qt::QueuedConnection);
-    }
+    const QByteArray bytes = datagram.data();
+    const ReportResult result =
+        m_road.datagram(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                        [this, &datagram](std::string_view answer) {
+                            const auto size = static_cast<qint64>(answer.size());
+                            if (m_socket.writeDatagram(answer.data(), size, datagram.senderAddress(),
+                                                       datagram.senderPort()) != size) {
+                                throw std::runtime_error(m_socket.errorString().toStdString());
+                            }
+                        });
+    Q_EMIT datagramHandled(result.outcome);
 }
 
 } // namespace dravnik::receivers

@@ -30,7 +30,7 @@ Q_SIGNALS:
     void datagramHandled(dravnik::receivers::ReportOutcome outcome);
 
 private:
-    void readPending();
+    void readNext();
 
     ReportRoad& m_road;
     QUdpSocket m_socket;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <functional>
@@ -12,11 +15,22 @@
 
 namespace dravnik::testing {
 
-// Runs the event loop until the condition holds; generous, as a busy machine
-// may be slow, but never a fixed sleep.
-inline bool waitFor(const std::function<bool()>& condition)
+// Runs the event loop until the condition holds, by default for at most ten
+// seconds: generous, as a busy machine may be slow, but never a fixed sleep.
+// Wakes on every event and at least every few milliseconds to look again.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
 {
-    return QTest::qWaitFor(condition, 10000);
+    const QDeadlineTimer deadline(timeoutMilliseconds);
+    QTimer wake;
+    wake.start(5);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 // A panel's TCP connection to the console on the loopback address.

@@ -2,6 +2,8 @@
 #include "receivers/tcp_receiver.h"
 #include "road_fixture.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -143,7 +145,7 @@ TEST_F(TcpReceiverTest, AConnectionStreamingGarbageDoesNotStallAnotherPanel)
     keepStreaming();
     ASSERT_TRUE(waitFor([&] {
         keepStreaming();
-        return streamed > 4 * 1024 * 1024;
+        return streamed > 32 * 1024 * 1024;
     }));
     panel->send(kReport12);
     EXPECT_TRUE(waitFor([&] {

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace core = dravnik::core;
@@ -73,6 +80,46 @@ TEST_F(UdpReceiverTest, DatagramsOfAnyOtherSizeAreDroppedUnanswered)
     EXPECT_EQ(answer(), "OK");
     EXPECT_FALSE(panel.hasPendingDatagrams());
     EXPECT_EQ(journal.JournalLineCount(), 1);
+}
+
+TEST_F(UdpReceiverTest, DatagramsArrivingWhileOthersAreHandledAreAllAnswered)
+{
+    // Several panels at once: datagrams keep arriving while earlier ones are
+    // journaled. Only a sender on a thread of its own can make them arrive
+    // during the handling; a receiver that lost track of its socket goes deaf.
+    constexpr int kTotal = 2000;
+    constexpr int kInFlight = 4;
+    std::atomic<int> answered = 0;
+    std::atomic<bool> done = false;
+    std::thread panels([&, port = receiver.port()] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const timeval timeout{10, 0}; // a deaf receiver
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        int sent = 0;
+        char reply[16];
+        while (answered < kTotal) {
+            while (sent < kTotal && sent - answered < kInFlight) {
+                ::send(fd, kEvent.constData(), static_cast<std::size_t>(kEvent.size()), 0);
+                ++sent;
+            }
+            if (::recv(fd, reply, sizeof reply, 0) != 2) {
+                break;
+            }
+            ++answered;
+        }
+        ::close(fd);
+        done = true;
+    });
+    const bool finished = waitFor([&] { return done.load(); }, 120000);
+    panels.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(answered, kTotal);
+    EXPECT_EQ(journal.JournalLineCount(), kTotal);
 }
 
 TEST_F(UdpReceiverTest, ADatagramMeetingABusyRoadGetsNoAnswer)
