@@ -34,8 +34,8 @@ void ServerGroup::ButtonConnectClick()
     m_sounds.play(core::Sound::Question);
     // A running TCP server keeps its binding and its connections.
     if (!m_tcp.isListening()) {
-        const auto octets = parseIpv4(m_address.text);
         const quint16 port = parsePort(m_tcpPort.text);
+        const auto octets = parseIpv4(m_address.text);
         const quint32 address = (quint32{octets[0]} << 24) | (quint32{octets[1]} << 16) |
                                 (quint32{octets[2]} << 8) | quint32{octets[3]};
         m_tcp.start(QHostAddress(address), port);

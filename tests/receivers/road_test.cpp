@@ -51,6 +51,16 @@ TEST_F(RoadOrder, EachInputJournalsAnswersAndDecodesInItsOwnOrder)
     EXPECT_FALSE(guard.held());
 }
 
+TEST_F(RoadOrder, ADatagramWithWideAccountBytesMakesALongerLineThatIsStillHandled)
+{
+    std::string bytes = kEventDatagram;
+    bytes.replace(0, 4, "\xFF\xFF\xFF\x0C");
+    EXPECT_EQ(road.datagram(bytes, loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(road.UdpReportLine(), "5001 1825525525512E13001005\x14");
+    EXPECT_EQ(log.back(), "reply 4F 4B");
+    EXPECT_EQ(journal.JournalLineCount(), 1);
+}
+
 TEST_F(RoadOrder, ADeliveredCommandReplacesTheAckAndIsEchoedAfterTheReportsRow)
 {
     arm(0, "0012");
