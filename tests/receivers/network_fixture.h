@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest> // qWait, for the tests that include this header
 #include <QTimer>
 #include <QUdpSocket>
 
