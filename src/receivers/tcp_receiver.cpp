@@ -37,6 +37,9 @@ TcpReceiver::~TcpReceiver()
 
 void TcpReceiver::start(const QHostAddress& address, quint16 port)
 {
+    // Panels reconnect all at once after a network outage; a short queue of
+    // pending connections would make many of them wait a retry.
+    m_server.setListenBacklogSize(1024);
     if (!m_server.listen(address, port)) {
         throw std::runtime_error(bindErrorMessage(m_server.serverError(), m_server.errorString()));
     }

@@ -4,8 +4,6 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
-#include <QTcpServer>
-#include <QUdpSocket>
 
 namespace dravnik::testing {
 
@@ -94,20 +92,6 @@ int HeadlessProcess::waitForExit(int timeoutMs)
     }
     readOutput();
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-}
-
-quint16 freeTcpPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket socket;
-    socket.bind(QHostAddress::LocalHost, 0);
-    return socket.localPort();
 }
 
 } // namespace dravnik::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/free_ports.h"
+
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -39,9 +41,5 @@ private:
     std::size_t m_matched = 0;
     bool m_started = false;
 };
-
-// Reads a free loopback TCP port by binding port 0.
-quint16 freeTcpPort();
-quint16 freeUdpPort();
 
 } // namespace dravnik::testing

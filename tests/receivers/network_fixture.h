@@ -1,38 +1,16 @@
 #pragma once
 
+#include "support/event_loop_wait.h"
+#include "support/free_ports.h"
+
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest> // qWait, for the tests that include this header
-#include <QTimer>
-#include <QUdpSocket>
 
-#include <functional>
 #include <string_view>
 
 namespace dravnik::testing {
-
-// Runs the event loop until the condition holds, by default for at most ten
-// seconds: generous, as a busy machine may be slow, but never a fixed sleep.
-// Wakes on every event and at least every few milliseconds to look again.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
-{
-    const QDeadlineTimer deadline(timeoutMilliseconds);
-    QTimer wake;
-    wake.start(5);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
 
 // A panel's TCP connection to the console on the loopback address.
 class PanelClient final {
@@ -62,21 +40,6 @@ private:
     QTcpSocket m_socket;
     QByteArray m_received;
 };
-
-// A port nobody listens on at this moment.
-inline quint16 freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-inline quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
-}
 
 inline QByteArray bytesOf(std::string_view text)
 {

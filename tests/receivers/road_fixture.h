@@ -1,17 +1,8 @@
 #pragma once
 
-#include "core/controls.h"
-#include "core/decoder_controls.h"
-#include "core/event_decoder.h"
-#include "core/event_table.h"
-#include "core/journal.h"
-#include "core/object_file.h"
-#include "core/report_guard.h"
-#include "core/status_bar.h"
 #include "receivers/remote_commands.h"
 #include "receivers/report_road.h"
-#include "support/fakes.h"
-#include "support/temp_dir.h"
+#include "support/core_stack.h"
 
 #include <string>
 #include <vector>
@@ -24,13 +15,9 @@ inline const std::string kEventDatagram{"\x00\x00\x01\x02\x00\x00\x01\x01\x03\x0
 
 // The whole road of a report with real journal, decoder and command queue in
 // a folder of its own; clock, sounds and dialogs are fakes.
-class RoadFixture {
+class RoadFixture : public CoreStack {
 public:
-    RoadFixture()
-    {
-        dir.write("events.txt", "");
-        journal.load();
-    }
+    RoadFixture() : CoreStack("", receivers::RemoteCommands::defineControls) {}
 
     // Arms command `index` (0 = poll) for an account as the operator would.
     void arm(std::size_t index, const std::string& account)
@@ -70,26 +57,7 @@ public:
         return result;
     }
 
-    static core::ControlSet makeControls()
-    {
-        core::ControlSet set;
-        core::defineDecoderControls(set);
-        receivers::RemoteCommands::defineControls(set);
-        return set;
-    }
-
-    TempDir dir;
-    FakeClock clock;
-    core::ControlSet controls = makeControls();
-    core::EventTable table;
-    core::Journal journal{dir / "events.txt", clock};
-    core::ObjectFile objects{dir / "Objects.txt"};
-    RecordingSounds sounds;
-    core::StatusBar status;
-    core::EventDecoder decoder{table, objects, journal, clock, sounds, status, controls};
-    FakeDialogs dialogs;
     receivers::RemoteCommands commands{controls, decoder, dialogs};
-    core::ReportGuard guard;
     // What happened, in order; the supervision reset writes "reset ACCOUNT".
     std::vector<std::string> log;
     receivers::ReportRoad road{guard, journal, decoder, commands,

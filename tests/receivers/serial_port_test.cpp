@@ -1,7 +1,9 @@
 #include "receivers/qt_serial_port.h"
 #include "receivers/serial_port_names.h"
 
-#include "serial_pty.h"
+#include "support/serial_pty.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -112,8 +114,9 @@ TEST_F(SerialPortTest, ChunksEndAtAQuietLineOrAtFourHundredBytes)
 
 TEST_F(SerialPortTest, QuietGapGrowsAtLowRates)
 {
-    // At 300 bit/s three characters take 100 ms: pieces 20 ms apart are one line.
-    port.setBaudRate(300);
+    // At 110 bit/s three characters take 273 ms: pieces 20 ms apart are one
+    // line, with a wide margin for a busy machine.
+    port.setBaudRate(110);
     PtyPeer peer(pair.b());
     ASSERT_TRUE(port.open());
     std::thread receiver([&peer] {

@@ -2,7 +2,7 @@
 #include "receivers/serial_receiver.h"
 
 #include "road_fixture.h"
-#include "serial_pty.h"
+#include "support/serial_pty.h"
 
 #include <gtest/gtest.h>
 

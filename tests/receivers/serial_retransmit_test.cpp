@@ -2,7 +2,7 @@
 #include "retransmit/forwarded_line.h"
 #include "retransmit/retransmitter.h"
 
-#include "serial_pty.h"
+#include "support/serial_pty.h"
 #include "support/fakes.h"
 
 #include <QElapsedTimer>

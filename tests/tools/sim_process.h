@@ -1,6 +1,7 @@
 #pragma once
 
-#include "network_fixture.h"
+#include "support/event_loop_wait.h"
+#include "support/free_ports.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "serial_pty.h"
+#include "support/serial_pty.h"
 #include "sim_process.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "support/event_loop_wait.h"
 #include "support/temp_dir.h"
-
-#include "network_fixture.h"
 
 #include <QProcess>
 #include <QStringList>
