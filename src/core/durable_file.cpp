@@ -45,6 +45,15 @@ void writeAll(int fd, std::string_view bytes, const std::string& name)
 
 std::string readFd(int fd, const std::string& name)
 {
+    // A device in place of a data file (a link to /dev/full, say) reads
+    // without end; only a regular file has content to take.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        fail("cannot examine", name, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw FileError("cannot read " + name + ": not a regular file");
+    }
     std::string content;
     char buffer[65536];
     std::int64_t offset = 0;

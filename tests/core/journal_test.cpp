@@ -90,6 +90,19 @@ TEST_F(JournalTest, AppendFailuresChangeNothingAndAreRaised)
     EXPECT_TRUE(journal.healthy());
 }
 
+TEST_F(JournalTest, ADeviceInPlaceOfTheFileIsNeitherReadNorTakenForAJournal)
+{
+    // A device reads without end (/dev/full, /dev/zero) or swallows what is
+    // written (/dev/null): no list comes from it and no append succeeds.
+    std::filesystem::create_symlink("/dev/null", dir / "events.txt");
+    journal.load();
+    EXPECT_FALSE(journal.healthy());
+    EXPECT_EQ(journal.JournalLineCount(), 0);
+    EXPECT_THROW(journal.JournalAppend(" TCP: ", kReport), FileError);
+    EXPECT_EQ(journal.JournalLineCount(), 0);
+    EXPECT_THROW(readWholeFile("/dev/null"), FileError);
+}
+
 TEST_F(JournalTest, EscapeEmptiesTheListOnlyAndTheNextAppendReloadsTheFile)
 {
     dir.write("events.txt", "first\r\nsecond\r\n");
