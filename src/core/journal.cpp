@@ -18,6 +18,14 @@ std::string composeJournalLine(const LocalDateTime& when, std::string_view prefi
     result.append(group(line));
     result += "->";
     result.append(zone(line));
+    // A report is taken as its 21 bytes, whatever they are; a line break
+    // among them must not split its journal line in two (the count, the
+    // station's forwarding and the history all read the file by lines).
+    for (char& c : result) {
+        if (c == '\r' || c == '\n') {
+            c = '?';
+        }
+    }
     return result;
 }
 

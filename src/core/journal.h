@@ -13,6 +13,7 @@ namespace dravnik::core {
 
 // "dd.mm.yy hh:mm:ss" + prefix + account "->" key "->" group "->" zone:
 // 42 bytes for a full report line, e.g. "09.12.25 18:30:05 TCP: 5555->E130->01->003".
+// A CR or LF byte of the report becomes "?", so the entry stays one line.
 std::string composeJournalLine(const LocalDateTime& when, std::string_view prefix, std::string_view line);
 
 // The journal file events.txt and its in-memory list sMemoOpis. Every

@@ -90,6 +90,21 @@ TEST_F(JournalTest, AppendFailuresChangeNothingAndAreRaised)
     EXPECT_TRUE(journal.healthy());
 }
 
+TEST_F(JournalTest, AReportWithLineBreakBytesStaysOneJournalLine)
+{
+    dir.write("events.txt", "");
+    journal.load();
+    journal.JournalAppend(" TCP: ", "5010 18\n555E1\r001\r\n3\x14");
+    journal.JournalAppend(" TCP: ", kReport);
+    const std::vector<std::string> inMemory = journal.lines();
+    ASSERT_EQ(inMemory.size(), 2U);
+    EXPECT_EQ(inMemory[0], "09.12.25 18:30:05 TCP: ?555->E1?0->01->??3");
+
+    journal.load(); // the file says the same
+    EXPECT_EQ(journal.lines(), inMemory);
+    EXPECT_EQ(journal.JournalLineCount(), 2);
+}
+
 TEST_F(JournalTest, ADeviceInPlaceOfTheFileIsNeitherReadNorTakenForAJournal)
 {
     // A device reads without end (/dev/full, /dev/zero) or swallows what is
