@@ -54,6 +54,9 @@ private:
 int serveTcp(QCoreApplication& app, quint16 port, const DurableLog* log)
 {
     QTcpServer server;
+    // The console's queue of pending connections: 300 panels connecting at
+    // once must not wait a SYN retry here and not there.
+    server.setListenBacklogSize(1024);
     if (!server.listen(QHostAddress::LocalHost, port)) {
         std::fprintf(stderr, "bare_servers: %s\n", qPrintable(server.errorString()));
         return 1;

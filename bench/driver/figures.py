@@ -1,0 +1,334 @@
+"""The measurements of bench/run. Each returns Figure rows for the table and
+detail lines (every single run) for RESULTS.md."""
+
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+from driver.peers import (BenchError, Console, Floor, IdleConnections, count_lines, free_port, peak_rss_kib,
+                          prepare_workdir, process_tree, run_sim, settings_file, wait_until)
+
+
+@dataclass
+class Figure:
+    name: str
+    value: str
+    floor: str = ""
+    ratio: str = ""
+    target: str = ""
+    verdict: str = ""  # met, not met, skipped, or empty for a figure without a target
+
+
+@dataclass
+class Section:
+    title: str
+    figures: list = field(default_factory=list)
+    details: list = field(default_factory=list)
+
+
+@dataclass
+class Tools:
+    console: Path
+    sim: Path
+    floors: Path
+    retransmit: Path
+    temp: Path   # tmpfs when the machine has one
+    disk: Path   # a folder on a real disk, for the durable figures there
+
+
+def median(values):
+    """The median of the values present; NaN when a run gave none (no reply at all)."""
+    present = [v for v in values if v is not None]
+    return statistics.median(present) if present else float("nan")
+
+
+def ratio(a, b):
+    return a / b if b else float("nan")
+
+
+def verdict(ok):
+    return "met" if ok else "not met"
+
+
+def ms(value):
+    return f"{value:.2f} ms"
+
+
+def us(value):
+    return f"{value:.1f} µs"
+
+
+def per_second(value):
+    return f"{value:,.0f}/s"
+
+
+def mib(kib):
+    return f"{kib / 1024:.1f} MiB"
+
+
+def sim_line(label, summary, extra=""):
+    latency = summary["latency_ms"]
+    cpu = f", server CPU {summary['cpu_us']:.1f} µs/report" if "cpu_us" in summary else ""
+    stopped = ", STOPPED after the time limit" if summary.get("stopped") else ""
+    return (f"{label}: {summary['acknowledged']} acknowledged of {summary['sent']} sent, "
+            f"{summary['unanswered']} unanswered, {summary['connections_failed']} connections failed, "
+            f"{summary['replies_per_s']:,.0f}/s, p50 {latency['p50']} ms, p99 {latency['p99']} ms, "
+            f"max {latency['max']} ms{cpu}{stopped}{extra}")
+
+
+def console_run(tools, folder, mode, reports, connections, prefilled=0):
+    """A fresh console on its own ports and working folder, one sim run against
+    it, then the journal compared with what the sim saw acknowledged."""
+    workdir = prepare_workdir(folder, prefilled)
+    tcp_port, udp_port = free_port("tcp"), free_port("udp")
+    settings = settings_file(folder.parent / f"{folder.name}.ini", tcp_port, udp_port)
+    with Console(tools.console, workdir, settings) as console:
+        port = tcp_port if mode == "tcp" else udp_port
+        summary = run_sim(tools.sim, mode, f"127.0.0.1:{port}", reports, connections, console.pid)
+        summary["peak_rss_kib"] = console.peak_rss_kib()
+    journaled = count_lines(workdir / "events.txt") - prefilled
+    answered = summary["acknowledged"] + summary["commands"]
+    # Answered but not journaled is lost; journaled but unanswered shows in "unanswered".
+    summary["dropped"] = max(0, answered - journaled)
+    summary["journaled"] = journaled
+    shutil.rmtree(folder)
+    return summary
+
+
+def loss_text(summary):
+    return f", journaled {summary['journaled']}, dropped {summary['dropped']}"
+
+
+def tcp_intake(tools, runs, reports, connections, disk_reports):
+    section = Section(f"1. TCP intake: {connections} connections, {reports:,} reports, "
+                      f"working folder on {tools.temp.parent} (median of {runs})")
+    console, bare, durable = [], [], []
+    for run in range(runs):
+        summary = console_run(tools, tools.temp / f"intake-{run}", "tcp", reports, connections)
+        console.append(summary)
+        section.details.append(sim_line(f"console run {run + 1}", summary, loss_text(summary)))
+        with Floor(tools.floors, "tcp-ack") as floor:
+            bare.append(run_sim(tools.sim, "tcp", floor.address, reports, connections, floor.pid))
+        section.details.append(sim_line(f"bare ACK floor run {run + 1}", bare[-1]))
+        log = tools.temp / f"floor-{run}.txt"
+        with Floor(tools.floors, "tcp-fsync", log) as floor:
+            durable.append(run_sim(tools.sim, "tcp", floor.address, reports, connections, floor.pid))
+        log.unlink()
+        section.details.append(sim_line(f"durable floor run {run + 1}", durable[-1]))
+
+    def p(runs_, key):
+        return median([r["latency_ms"][key] for r in runs_])
+
+    def rate(runs_):
+        return median([r["replies_per_s"] for r in runs_])
+
+    p50, bare_p50, durable_p50 = p(console, "p50"), p(bare, "p50"), p(durable, "p50")
+    section.figures += [
+        Figure("accepted reports/s", per_second(rate(console)),
+               f"{per_second(rate(durable))} durable, {per_second(rate(bare))} bare",
+               f"{ratio(rate(console), rate(durable)):.2f} of durable"),
+        Figure("ACK p50 vs durable floor", ms(p50), ms(durable_p50), f"{ratio(p50, durable_p50):.2f}x", "<= 3x",
+               verdict(p50 <= 3 * durable_p50)),
+        Figure("ACK p50 vs bare ACK server", ms(p50), ms(bare_p50), f"{ratio(p50, bare_p50):.2f}x"),
+        Figure("ACK p99", ms(p(console, "p99")), f"{ms(p(durable, 'p99'))} durable, {ms(p(bare, 'p99'))} bare",
+               f"{ratio(p(console, 'p99'), p(durable, 'p99')):.2f}x durable"),
+    ]
+    cpu, durable_cpu, bare_cpu = (median([r.get("cpu_us") for r in runs_]) for runs_ in (console, durable, bare))
+    section.figures.append(Figure("server CPU per report", us(cpu), f"{us(durable_cpu)} durable, {us(bare_cpu)} bare",
+                                  f"{ratio(cpu, durable_cpu):.1f}x durable"))
+    unanswered = sum(r["unanswered"] + r["connections_failed"] for r in console)
+    dropped = sum(r["dropped"] for r in console)
+    section.figures += [
+        Figure("unanswered reports (all runs)", str(unanswered), target="0", verdict=verdict(unanswered == 0)),
+        Figure("dropped: acknowledged, not in events.txt", str(dropped), target="0", verdict=verdict(dropped == 0)),
+        Figure(f"peak RSS after {reports:,} reports", mib(median([r["peak_rss_kib"] for r in console]))),
+    ]
+
+    # The same on a real disk, where fdatasync costs what it costs (fewer reports: one sync each).
+    disk_console = console_run(tools, tools.disk / "intake", "tcp", disk_reports, connections)
+    log = tools.disk / "floor.txt"
+    with Floor(tools.floors, "tcp-fsync", log) as floor:
+        disk_floor = run_sim(tools.sim, "tcp", floor.address, disk_reports, connections, floor.pid)
+    log.unlink()
+    section.details.append(sim_line(f"console on {tools.disk.parent}", disk_console, loss_text(disk_console)))
+    section.details.append(sim_line(f"durable floor on {tools.disk.parent}", disk_floor))
+    disk_p50, disk_floor_p50 = (median([r["latency_ms"]["p50"]]) for r in (disk_console, disk_floor))
+    section.figures += [
+        Figure(f"on disk ({disk_reports:,} reports): reports/s", per_second(disk_console["replies_per_s"]),
+               per_second(disk_floor["replies_per_s"]),
+               f"{ratio(disk_console['replies_per_s'], disk_floor['replies_per_s']):.2f}"),
+        Figure("on disk: ACK p50", ms(disk_p50), ms(disk_floor_p50), f"{ratio(disk_p50, disk_floor_p50):.2f}x"),
+    ]
+    return section
+
+
+def journal_growth(tools, runs, reports, connections, prefilled):
+    section = Section(f"2. Journal growth: {reports:,} reports over {connections} connections with events.txt "
+                      f"of 0 and {prefilled:,} lines at start (median of {runs})")
+    rates = {0: [], prefilled: []}
+    for run in range(runs):
+        for lines in rates:
+            summary = console_run(tools, tools.temp / f"growth-{lines}-{run}", "tcp", reports, connections, lines)
+            rates[lines].append(summary["replies_per_s"])
+            section.details.append(sim_line(f"{lines} lines at start, run {run + 1}", summary, loss_text(summary)))
+    empty, full = median(rates[0]), median(rates[prefilled])
+    section.figures += [
+        Figure("reports/s, empty journal", per_second(empty)),
+        Figure(f"reports/s, {prefilled:,} lines", per_second(full), ratio=f"{ratio(full, empty):.2f}", target=">= 0.85",
+               verdict=verdict(ratio(full, empty) >= 0.85)),
+    ]
+    return section
+
+
+def hold_idle_connections(console, port, count):
+    """count silent panels connected until the console's tick has counted them."""
+    idle = IdleConnections(port, count)
+    wait_until(lambda: console.get("ConnectionCount") >= count, 15, f"{count} connections counted")
+    return idle
+
+
+def headless_memory(tools, rows, connections):
+    section = Section(f"3. Memory: peak RSS (VmHWM) after {rows:,} shown rows and {connections} open connections")
+    folder = tools.temp / "memory"
+    workdir = prepare_workdir(folder)
+    tcp_port, udp_port = free_port("tcp"), free_port("udp")
+    settings = settings_file(tools.temp / "memory.ini", tcp_port, udp_port)
+    with Console(tools.console, workdir, settings) as console:
+        summary = run_sim(tools.sim, "tcp", f"127.0.0.1:{tcp_port}", rows, connections)
+        shown = console.get("SG.RowCount") - 2
+        with hold_idle_connections(console, tcp_port, connections):
+            peak = console.peak_rss_kib()
+    shutil.rmtree(folder)
+    section.details.append(sim_line("rows", summary, f", table rows shown {shown}"))
+    section.figures.append(Figure("headless console", mib(peak), target="<= 64 MiB", verdict=verdict(peak <= 64 * 1024)))
+    return section, summary, peak
+
+
+def window_memory(tools, rows, connections):
+    """The window under Xvfb, when this build has one; (figure, detail line)."""
+    if shutil.which("xvfb-run") is None:
+        return Figure("window under Xvfb", "skipped: no xvfb-run", target="<= 150 MiB", verdict="skipped"), None
+    folder = tools.temp / "window"
+    workdir = prepare_workdir(folder)
+    tcp_port, udp_port = free_port("tcp"), free_port("udp")
+    settings = settings_file(tools.temp / "window.ini", tcp_port, udp_port)
+    out, err = tools.temp / "window.out", tools.temp / "window.err"
+    with open(out, "wb") as out_file, open(err, "wb") as err_file:
+        wrapper = subprocess.Popen(["xvfb-run", "-a", str(tools.console), "--workdir", str(workdir), "--settings",
+                                    str(settings)], stdin=subprocess.DEVNULL, stdout=out_file, stderr=err_file,
+                                   start_new_session=True)
+    try:
+        def started():
+            if b"no window available" in err.read_bytes() or b'"event":"ready"' in out.read_bytes():
+                return "headless"
+            if wrapper.poll() is not None:
+                return "ended"
+            try:
+                with IdleConnections(tcp_port, 1):
+                    return "window"
+            except OSError:
+                return None
+
+        state = wait_until(started, 30, "the window to listen")
+        if state != "window":
+            detail = err.read_text(errors="replace").strip()[-300:] if state == "ended" else None
+            return Figure("window under Xvfb", "skipped: no window build", target="<= 150 MiB",
+                          verdict="skipped"), detail
+        pids = [pid for pid in process_tree(wrapper.pid)
+                if Path(f"/proc/{pid}/exe").resolve() == tools.console.resolve()]
+        if not pids:
+            raise BenchError("the window's process was not found under xvfb-run")
+        summary = run_sim(tools.sim, "tcp", f"127.0.0.1:{tcp_port}", rows, connections)
+        with IdleConnections(tcp_port, connections):
+            time.sleep(2)  # two ticks of the window's clock with every connection held
+            peak = peak_rss_kib(pids[0])
+        figure = Figure("window under Xvfb", mib(peak), target="<= 150 MiB", verdict=verdict(peak <= 150 * 1024))
+        return figure, sim_line("window rows", summary)
+    finally:
+        try:
+            os.killpg(wrapper.pid, signal.SIGTERM)
+            wrapper.wait(10)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            os.killpg(wrapper.pid, signal.SIGKILL)
+            wrapper.wait()
+        shutil.rmtree(folder)
+
+
+def start_up_ms(tools, folder, prefilled):
+    """exec to the ready line, in ms, with both servers connecting at start."""
+    workdir = prepare_workdir(folder, prefilled)
+    settings = settings_file(folder.parent / f"{folder.name}.ini", free_port("tcp"), free_port("udp"))
+    began = time.perf_counter()
+    process = subprocess.Popen([str(tools.console), "--headless", "--workdir", str(workdir), "--settings",
+                                str(settings)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    try:
+        for line in process.stdout:
+            if b'"event":"ready"' in line:
+                return (time.perf_counter() - began) * 1000
+        raise BenchError("the console ended before its ready line")
+    finally:
+        process.terminate()
+        process.wait()
+        process.stdout.close()
+        process.stdin.close()
+        shutil.rmtree(folder)
+
+
+def start_up(tools, runs, prefilled):
+    section = Section(f"4. Start-up: exec to the ready line, servers connecting at start (median of {runs})")
+    empty = [start_up_ms(tools, tools.temp / f"start-{run}", 0) for run in range(runs)]
+    full = [start_up_ms(tools, tools.temp / f"start-full-{run}", prefilled) for run in range(runs)]
+    section.details.append("empty journal, ms: " + " ".join(f"{t:.1f}" for t in empty))
+    section.details.append(f"{prefilled:,} lines, ms: " + " ".join(f"{t:.1f}" for t in full))
+    section.figures += [
+        Figure("start-up, empty journal", ms(median(empty)), target="<= 150 ms", verdict=verdict(median(empty) <= 150)),
+        Figure(f"start-up, {prefilled:,}-line journal", ms(median(full))),
+    ]
+    return section
+
+
+def udp(tools, runs, datagrams, sockets):
+    section = Section(f"5. UDP: {datagrams:,} datagrams from {sockets} sockets (median of {runs})")
+    console, floor_runs = [], []
+    for run in range(runs):
+        summary = console_run(tools, tools.temp / f"udp-{run}", "udp", datagrams, sockets)
+        console.append(summary)
+        section.details.append(sim_line(f"console run {run + 1}", summary, loss_text(summary)))
+        with Floor(tools.floors, "udp-ok") as floor:
+            floor_runs.append(run_sim(tools.sim, "udp", floor.address, datagrams, sockets, floor.pid))
+        section.details.append(sim_line(f"UDP OK floor run {run + 1}", floor_runs[-1]))
+    rate, floor_rate = median([r["replies_per_s"] for r in console]), median([r["replies_per_s"] for r in floor_runs])
+    p50 = median([r["latency_ms"]["p50"] for r in console])
+    floor_p50 = median([r["latency_ms"]["p50"] for r in floor_runs])
+    cpu = median([r.get("cpu_us") for r in console])
+    floor_cpu = median([r.get("cpu_us") for r in floor_runs])
+    lost = sum(r["unanswered"] + r["dropped"] for r in console)
+    section.figures += [
+        Figure("datagrams/s answered", per_second(rate), per_second(floor_rate), f"{ratio(rate, floor_rate):.2f}"),
+        Figure("answer p50", ms(p50), ms(floor_p50), f"{ratio(p50, floor_p50):.1f}x"),
+        Figure("server CPU per datagram", us(cpu), us(floor_cpu), f"{ratio(cpu, floor_cpu):.1f}x"),
+        Figure("unanswered or dropped (all runs)", str(lost)),
+    ]
+    return section
+
+
+def retransmit(tools, lines):
+    section = Section(f"6. Forwarding to the station (retransmit_latency {lines}, socat pty pair at 115200 bit/s)")
+    finished = subprocess.run([str(tools.retransmit), str(lines)], capture_output=True, text=True, timeout=300)
+    output = finished.stdout.strip()
+    section.details += output.splitlines() or [f"retransmit_latency failed: {finished.stderr.strip()[-300:]}"]
+    latency = re.search(r"median ([\d.]+) ms, p90 ([\d.]+) ms", output)
+    rate = re.search(r"([\d.]+) lines/s", output)
+    if latency:
+        section.figures.append(Figure("journaled -> station, median", f"{latency.group(1)} ms",
+                                      ratio=f"p90 {latency.group(2)} ms"))
+    if rate:
+        section.figures.append(Figure("backlog forwarding rate", f"{rate.group(1)} lines/s"))
+    return section
