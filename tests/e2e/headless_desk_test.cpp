@@ -1,12 +1,13 @@
+#include "console_fixture.h"
 #include "headless_process.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+using dravnik::testing::exchange;
 using dravnik::testing::HeadlessProcess;
 using dravnik::testing::TempDir;
 
@@ -32,22 +33,6 @@ protected:
 
     TempDir dir;
 };
-
-QByteArray exchange(quint16 port, const QByteArray& report)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000)) {
-        return "<no connection>";
-    }
-    socket.write(report);
-    socket.waitForBytesWritten(5000);
-    QByteArray reply;
-    while (reply.isEmpty() && socket.waitForReadyRead(5000)) {
-        reply += socket.readAll();
-    }
-    return reply;
-}
 
 } // namespace
 

@@ -7,12 +7,14 @@
 
 namespace dravnik::testing {
 
-HeadlessProcess::HeadlessProcess(const QString& workdir, const QString& settingsFile, const QStringList& extraArguments)
+HeadlessProcess::HeadlessProcess(const QString& workdir, const QString& settingsFile, const QStringList& extraArguments,
+                                 const QProcessEnvironment& environment)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    m_process.setProcessEnvironment(environment);
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    all.remove(QStringLiteral("DISPLAY"));
+    all.insert(environment);
+    m_process.setProcessEnvironment(all);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readOutput(); });
     QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--workdir"), workdir,

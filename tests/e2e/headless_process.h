@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,9 @@ namespace dravnik::testing {
 // folder and settings file; collects its JSON event lines.
 class HeadlessProcess final {
 public:
-    HeadlessProcess(const QString& workdir, const QString& settingsFile, const QStringList& extraArguments = {});
+    // `environment` adds to (or replaces in) the test's own environment.
+    HeadlessProcess(const QString& workdir, const QString& settingsFile, const QStringList& extraArguments = {},
+                    const QProcessEnvironment& environment = {});
     ~HeadlessProcess();
 
     bool started() const { return m_started; }

@@ -1,0 +1,35 @@
+// The operator's Objects.txt, however it was edited: address look-up and the
+// supervision lines, with the counter arithmetic their periods meet.
+#include "core/object_file.h"
+#include "supervision/supervision_record.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+using namespace dravnik;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    // The first four bytes are the account looked for, the rest the file.
+    const std::string_view account = input.substr(0, 4);
+    const std::string_view text = input.substr(account.size());
+
+    const std::string address = core::findAddressIn(text, account);
+    if (address.size() > text.size() || address.find_first_of("\r\n") != std::string::npos) {
+        __builtin_trap();
+    }
+    for (const core::SupervisionLine& line : core::supervisionLinesIn(text)) {
+        if (line.account.size() != 4 || line.period.size() != 3) {
+            __builtin_trap();
+        }
+        supervision::SupervisionRecord record{.Account = line.account, .Period = line.period};
+        record.Counter = supervision::nextCounter(line.period);
+        if (record.Counter.size() != 3) {
+            __builtin_trap();
+        }
+        (void)supervision::nextStep(record);
+    }
+    return 0;
+}

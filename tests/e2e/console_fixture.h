@@ -1,0 +1,82 @@
+#pragma once
+
+#include "headless_process.h"
+#include "support/free_ports.h"
+#include "support/temp_dir.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace dravnik::testing {
+
+inline QString qPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+// What a panel gets back for one report on a connection of its own: the
+// reply bytes, empty when the console closed the connection unanswered.
+inline QByteArray exchange(quint16 port, const QByteArray& report)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000)) {
+        return "<no connection>";
+    }
+    socket.write(report);
+    socket.waitForBytesWritten(5000);
+    QByteArray reply;
+    while (reply.isEmpty() && socket.waitForReadyRead(5000)) {
+        reply += socket.readAll();
+    }
+    return reply;
+}
+
+// A report of object 5555, zone `zone` (three characters).
+inline QByteArray report(const char* zone = "003")
+{
+    return QByteArray("5010 185555E13001") + zone + '\x14';
+}
+
+// The console as a process in a working folder of its own.
+class ConsoleTest : public ::testing::Test {
+protected:
+    void start(const QStringList& arguments = {}, const QProcessEnvironment& environment = {})
+    {
+        console = std::make_unique<HeadlessProcess>(qPath(dir.path()), qPath(dir / "s.ini"), arguments, environment);
+        ASSERT_TRUE(console->started());
+        ASSERT_FALSE(console->waitForEvent(QStringLiteral("ready"), 30000).isEmpty());
+    }
+
+    // Starts the TCP server on a free loopback port (and UDP on another).
+    void connectTcp()
+    {
+        tcpPort = freeTcpPort();
+        console->send(QStringLiteral("set AdvMaskEdit_IP_ADR.Text 127.0.0.1"));
+        console->send(QStringLiteral("set AdvEdit_PortServer.Text %1").arg(tcpPort));
+        console->send(QStringLiteral("set EDIT_PORT_UDP.Text %1").arg(freeUdpPort()));
+        console->send(QStringLiteral("click ButtonConnect"));
+        ASSERT_EQ(console->get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(false));
+    }
+
+    QString panel(int index) { return console->get(QStringLiteral("StatusBar1.Panel%1").arg(index)).toString(); }
+
+    int eventCount(const QString& name) const
+    {
+        int count = 0;
+        for (const QJsonObject& event : console->events()) {
+            count += event.value(QStringLiteral("event")).toString() == name ? 1 : 0;
+        }
+        return count;
+    }
+
+    TempDir dir;
+    std::unique_ptr<HeadlessProcess> console;
+    quint16 tcpPort = 0;
+};
+
+} // namespace dravnik::testing
