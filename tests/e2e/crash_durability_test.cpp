@@ -1,0 +1,168 @@
+// The console killed outright (SIGKILL) at a random moment while panels keep
+// reporting: every report a panel saw acknowledged must be in events.txt,
+// whole, and the console must start again cleanly on that journal.
+#include "console_fixture.h"
+#include "support/event_loop_wait.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace dravnik::testing;
+
+namespace {
+
+constexpr int kPanels = 4;
+constexpr int kKills = 5;
+
+// One panel on a thread of its own: numbered reports one after another on
+// one connection, each sent once the one before was acknowledged.
+class Panel final {
+public:
+    Panel(quint16 port, int number) : m_thread([this, port, number] { run(port, number); }) {}
+    ~Panel() { finish(); }
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    void finish()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    // The journal entries (after date and time) of the reports acknowledged.
+    std::vector<std::string> acknowledged() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_acknowledged;
+    }
+
+private:
+    void run(quint16 port, int number)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            char account[5];
+            std::snprintf(account, sizeof account, "7%03d", number);
+            for (int i = 0; !m_stop && i < 100000; ++i) {
+                char fields[12];
+                std::snprintf(fields, sizeof fields, "%05d", i);
+                const std::string report = std::string("5010 18") + account + "E130" + fields + '\x14';
+                if (::send(fd, report.data(), report.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(report.size())) {
+                    break;
+                }
+                pollfd wait{fd, POLLIN, 0};
+                char reply = 0;
+                if (::poll(&wait, 1, 10000) != 1 || ::recv(fd, &reply, 1, 0) != 1 || reply != '\x06') {
+                    break;
+                }
+                const std::lock_guard lock(m_mutex);
+                m_acknowledged.push_back(std::string(" TCP: ") + account + "->E130->" + std::string(fields, 2) + "->" +
+                                         std::string(fields + 2, 3));
+            }
+        }
+        ::close(fd);
+    }
+
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_acknowledged;
+    std::thread m_thread;
+};
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+using CrashDurabilityTest = ConsoleTest;
+
+} // namespace
+
+TEST_F(CrashDurabilityTest, EveryAcknowledgedReportSurvivesAKillAndTheConsoleStartsAgainOnTheJournal)
+{
+    dir.write("events.txt", "");
+    std::mt19937 random(std::random_device{}());
+    std::size_t acknowledgedInAll = 0;
+    for (int round = 1; round <= kKills; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        start();
+        const std::vector<std::string> before = linesOf(dir.read("events.txt"));
+        ASSERT_EQ(console->get(QStringLiteral("JournalLineCount")), QJsonValue(static_cast<int>(before.size())));
+        connectTcp();
+
+        std::vector<std::unique_ptr<Panel>> panels;
+        for (int number = 0; number < kPanels; ++number) {
+            panels.push_back(std::make_unique<Panel>(tcpPort, number));
+        }
+        // Some reports in, then a moment anywhere in the next second.
+        const auto acknowledgedNow = [&] {
+            std::size_t count = 0;
+            for (const auto& panel : panels) {
+                count += panel->acknowledged().size();
+            }
+            return count;
+        };
+        ASSERT_TRUE(waitFor([&] { return acknowledgedNow() >= 20; }));
+        const int delay = std::uniform_int_distribution<int>(0, 1000)(random);
+        QElapsedTimer clock;
+        clock.start();
+        waitFor([&] { return clock.elapsed() >= delay; }, delay + 1000);
+        console->process().kill();
+        ASSERT_TRUE(console->process().waitForFinished(10000));
+
+        const std::vector<std::string> journal = linesOf(dir.read("events.txt"));
+        std::set<std::string> entries;
+        for (const std::string& line : journal) {
+            EXPECT_EQ(line.size(), 42U) << "a damaged line: " << line;
+            entries.insert(line.size() > 17 ? line.substr(17) : line);
+        }
+        std::size_t acknowledged = 0;
+        for (auto& panel : panels) {
+            panel->finish();
+            for (const std::string& entry : panel->acknowledged()) {
+                EXPECT_EQ(entries.count(entry), 1U) << "acknowledged but not journaled: " << entry;
+                ++acknowledged;
+            }
+        }
+        // At most the one report in flight at each panel is journaled unanswered.
+        EXPECT_LE(before.size() + acknowledged, journal.size());
+        EXPECT_LE(journal.size(), before.size() + acknowledged + kPanels);
+        acknowledgedInAll += acknowledged;
+    }
+    start();
+    EXPECT_EQ(console->get(QStringLiteral("JournalLineCount")),
+              QJsonValue(static_cast<int>(linesOf(dir.read("events.txt")).size())));
+    EXPECT_GE(acknowledgedInAll, static_cast<std::size_t>(20 * kKills));
+    console->send(QStringLiteral("quit"));
+    EXPECT_EQ(console->waitForExit(), 0);
+}
