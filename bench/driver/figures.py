@@ -142,6 +142,9 @@ def tcp_intake(tools, runs, reports, connections, disk_reports):
     cpu, durable_cpu, bare_cpu = (median([r.get("cpu_us") for r in runs_]) for runs_ in (console, durable, bare))
     section.figures.append(Figure("server CPU per report", us(cpu), f"{us(durable_cpu)} durable, {us(bare_cpu)} bare",
                                   f"{ratio(cpu, durable_cpu):.1f}x durable"))
+    # Below one core the console was waiting for the CPU, not using it up:
+    # the machine's other load, not the console, then set its rate.
+    section.figures.append(Figure("console's use of one core", f"{cpu * rate(console) / 1e6:.2f}"))
     unanswered = sum(r["unanswered"] + r["connections_failed"] for r in console)
     dropped = sum(r["dropped"] for r in console)
     section.figures += [
@@ -211,9 +214,9 @@ def headless_memory(tools, rows, connections):
 
 
 def window_memory(tools, rows, connections):
-    """The window under Xvfb, when this build has one; (figure, detail line)."""
+    """The window under Xvfb, when this build has one; (figures, detail line)."""
     if shutil.which("xvfb-run") is None:
-        return Figure("window under Xvfb", "skipped: no xvfb-run", target="<= 150 MiB", verdict="skipped"), None
+        return [Figure("window under Xvfb", "skipped: no xvfb-run", target="<= 150 MiB", verdict="skipped")], None
     folder = tools.temp / "window"
     workdir = prepare_workdir(folder)
     tcp_port, udp_port = free_port("tcp"), free_port("udp")
@@ -237,9 +240,11 @@ def window_memory(tools, rows, connections):
 
         state = wait_until(started, 30, "the window to listen")
         if state != "window":
-            detail = err.read_text(errors="replace").strip()[-300:] if state == "ended" else None
-            return Figure("window under Xvfb", "skipped: no window build", target="<= 150 MiB",
-                          verdict="skipped"), detail
+            if state == "ended":
+                return [Figure("window under Xvfb", "skipped: the window ended at start", target="<= 150 MiB",
+                               verdict="skipped")], "window: " + err.read_text(errors="replace").strip()[-300:]
+            return [Figure("window under Xvfb", "skipped: no window build", target="<= 150 MiB",
+                           verdict="skipped")], None
         pids = [pid for pid in process_tree(wrapper.pid)
                 if Path(f"/proc/{pid}/exe").resolve() == tools.console.resolve()]
         if not pids:
@@ -248,8 +253,9 @@ def window_memory(tools, rows, connections):
         with IdleConnections(tcp_port, connections):
             time.sleep(2)  # two ticks of the window's clock with every connection held
             peak = peak_rss_kib(pids[0])
-        figure = Figure("window under Xvfb", mib(peak), target="<= 150 MiB", verdict=verdict(peak <= 150 * 1024))
-        return figure, sim_line("window rows", summary)
+        figures = [Figure("window under Xvfb", mib(peak), target="<= 150 MiB", verdict=verdict(peak <= 150 * 1024)),
+                   Figure(f"window: reports/s while filling {rows:,} rows", per_second(summary["replies_per_s"]))]
+        return figures, sim_line("window rows", summary)
     finally:
         try:
             os.killpg(wrapper.pid, signal.SIGTERM)

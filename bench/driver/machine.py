@@ -4,6 +4,7 @@ import datetime
 import os
 import platform
 import subprocess
+import time
 from pathlib import Path
 
 
@@ -26,6 +27,30 @@ def _qt_version():
         return subprocess.run(["qtpaths6", "--qt-version"], capture_output=True, text=True, check=True).stdout.strip()
     except (OSError, subprocess.CalledProcessError):
         return "unknown"
+
+
+def _cpu_times():
+    fields = [int(v) for v in Path("/proc/stat").read_text().splitlines()[0].split()[1:]]
+    idle = fields[3] + fields[4]  # idle and iowait
+    return idle, sum(fields)
+
+
+def idle_share(seconds=2.0):
+    """The share of all cores that stood idle over the next seconds."""
+    idle_before, total_before = _cpu_times()
+    time.sleep(seconds)
+    idle_after, total_after = _cpu_times()
+    return (idle_after - idle_before) / max(1, total_after - total_before)
+
+
+def wait_for_quiet(limit_s, wanted=0.75):
+    """Waits (at most limit_s) until the machine is mostly idle; returns the
+    idle share last seen. Other builds on a shared machine starve the console."""
+    deadline = time.monotonic() + limit_s
+    share = idle_share()
+    while share < wanted and time.monotonic() < deadline:
+        share = idle_share()
+    return share
 
 
 def load_average():
