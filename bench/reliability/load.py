@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The console under hostile load, in figures: a well-behaved panel (dravnik-sim)
+reports at a steady rate while other peers flood the console with connections,
+hold connections without a word, stream garbage or flood the UDP port with
+datagrams of the wrong size. For each case: what the panel saw (acknowledged,
+unanswered, reply time p50/p99/max), what reached the journal, reports lost
+(acknowledged but not journaled), connections left open, and the console's peak
+resident memory (VmHWM).
+
+Usage: load.py BUILD_DIR [--count N] [--rate R] [--only NAME]
+"""
+
+import argparse
+import resource
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from driver.peers import (BenchError, Console, count_lines, free_port, prepare_workdir,  # noqa: E402
+                          settings_file, wait_until)
+
+GARBAGE_BYTES = 100 * 1024 * 1024
+FLOOD_CONNECTIONS = 1000
+IDLE_CONNECTIONS = 250
+
+
+def open_many(port, count):
+    """count connections begun at once (non-blocking), then waited for."""
+    sockets = []
+    for _ in range(count):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setblocking(False)
+        s.connect_ex(("127.0.0.1", port))
+        sockets.append(s)
+    for s in sockets:
+        s.setblocking(True)
+        s.settimeout(10)
+    return sockets
+
+
+class Garbage(threading.Thread):
+    """One connection that streams bytes that are no report, as fast as it can."""
+
+    def __init__(self, port, total):
+        super().__init__(daemon=True)
+        self.port, self.total, self.sent, self.seconds, self.error = port, total, 0, 0.0, None
+
+    def run(self):
+        chunk = bytes((i * 37 + 11) % 256 for i in range(65536))
+        started = time.monotonic()
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=30) as s:
+                while self.sent < self.total:
+                    s.sendall(chunk)
+                    self.sent += len(chunk)
+        except OSError as error:
+            self.error = str(error)
+        self.seconds = time.monotonic() - started
+
+
+class UdpFlood(threading.Thread):
+    """Datagrams of every wrong size but 16, as fast as one sender can, until stopped."""
+
+    def __init__(self, port):
+        super().__init__(daemon=True)
+        self.port, self.sent, self.stop = port, 0, threading.Event()
+
+    def run(self):
+        sizes = [0, 1, 15, 17, 64, 1400]
+        payloads = [bytes(range(256))[:n] if n <= 256 else bytes(n) for n in sizes]
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            while not self.stop.is_set():
+                for payload in payloads:
+                    try:
+                        s.sendto(payload, ("127.0.0.1", self.port))
+                        self.sent += 1
+                    except OSError:
+                        pass
+
+
+def run_panel(sim, port, count, rate):
+    out = subprocess.run([str(sim), "tcp", f"127.0.0.1:{port}", "--count", str(count), "--rate", str(rate), "--json"],
+                         capture_output=True, text=True, timeout=count / rate + 120)
+    lines = out.stdout.strip().splitlines()
+    if not lines:
+        raise BenchError("dravnik-sim printed nothing: " + out.stderr[-500:])
+    import json
+    return json.loads(lines[-1])
+
+
+def case(name, program, sim, count, rate, flood=False, idle=False, garbage=False, udp=False):
+    with tempfile.TemporaryDirectory(prefix="dravnik-load-") as folder:
+        workdir = prepare_workdir(Path(folder) / "work", accounts=[1000])
+        tcp_port, udp_port = free_port("tcp"), free_port("udp")
+        settings = settings_file(Path(folder) / "s.ini", tcp_port, udp_port)
+        notes = []
+        with Console(program, workdir, settings) as console:
+            wait_until(lambda: console.get("ButtonConnect.Enabled") is False, 10, "the servers")
+            held = []
+            if flood:
+                started = time.monotonic()
+                held += open_many(tcp_port, FLOOD_CONNECTIONS)
+                # The limit looks at the count of the last one-second tick.
+                time.sleep(2.5)
+                notes.append(f"{FLOOD_CONNECTIONS} connected in {time.monotonic() - started - 2.5:.2f} s, "
+                             f"{console.get('ConnectionCount')} left open")
+            if idle:
+                held += open_many(tcp_port, IDLE_CONNECTIONS)
+                notes.append(f"{IDLE_CONNECTIONS} silent connections")
+            streamer = Garbage(tcp_port, GARBAGE_BYTES) if garbage else None
+            flooder = UdpFlood(udp_port) if udp else None
+            for peer in (streamer, flooder):
+                if peer:
+                    peer.start()
+            panel = run_panel(sim, tcp_port, count, rate)
+            if streamer:
+                streamer.join(600)
+                rate_mb = streamer.sent / 1048576 / max(streamer.seconds, 1e-9)
+                notes.append(f"{streamer.sent // 1048576} MB garbage at {rate_mb:.0f} MB/s"
+                             + (f" ({streamer.error})" if streamer.error else ""))
+            if flooder:
+                flooder.stop.set()
+                flooder.join(10)
+                notes.append(f"{flooder.sent} wrong-size datagrams")
+            open_now = console.get("ConnectionCount")
+            journaled = count_lines(workdir / "events.txt")
+            peak = console.peak_rss_kib()
+            for s in held:
+                s.close()
+        acked = panel["acknowledged"]
+        latency = panel["latency_ms"]
+        return {
+            "case": name,
+            "sent": count,
+            "acked": acked,
+            "unanswered": count - acked - panel.get("commands", 0),
+            "journaled": journaled,
+            "lost": max(0, acked - journaled),
+            "p50": latency["p50"], "p99": latency["p99"], "max": latency["max"],
+            "open": open_now,
+            "peak_mb": peak / 1024,
+            "notes": "; ".join(notes),
+        }
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--count", type=int, default=1000)
+    parser.add_argument("--rate", type=int, default=100)
+    parser.add_argument("--only")
+    args = parser.parse_args()
+    build = Path(args.build)
+    program, sim = build / "src/app/dravnik", build / "tools/dravnik-sim"
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+
+    cases = [
+        ("panel alone", {}),
+        ("1000 connections at once", {"flood": True}),
+        ("250 silent connections", {"idle": True}),
+        ("100 MB garbage stream", {"garbage": True}),
+        ("UDP flood, wrong sizes", {"udp": True}),
+        ("all of these together", {"flood": True, "idle": True, "garbage": True, "udp": True}),
+    ]
+    print(f"Well-behaved panel: {args.count} reports at {args.rate}/s on one connection (dravnik-sim)\n")
+    print("| case | acked / sent | unanswered | journaled | lost | reply p50 / p99 / max ms | open at end "
+          "| peak RSS MB | notes |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for name, options in cases:
+        if args.only and args.only not in name:
+            continue
+        r = case(name, program, sim, args.count, args.rate, **options)
+        print(f"| {r['case']} | {r['acked']} / {r['sent']} | {r['unanswered']} | {r['journaled']} | {r['lost']} "
+              f"| {r['p50']:.2f} / {r['p99']:.2f} / {r['max']:.2f} | {r['open']} | {r['peak_mb']:.1f} "
+              f"| {r['notes']} |", flush=True)
+
+
+if __name__ == "__main__":
+    main()
