@@ -210,7 +210,7 @@ def headless_memory(tools, rows, connections):
     shutil.rmtree(folder)
     section.details.append(sim_line("rows", summary, f", table rows shown {shown}"))
     section.figures.append(Figure("headless console", mib(peak), target="<= 64 MiB", verdict=verdict(peak <= 64 * 1024)))
-    return section, summary, peak
+    return section
 
 
 def window_memory(tools, rows, connections):
@@ -257,13 +257,22 @@ def window_memory(tools, rows, connections):
                    Figure(f"window: reports/s while filling {rows:,} rows", per_second(summary["replies_per_s"]))]
         return figures, sim_line("window rows", summary)
     finally:
-        try:
-            os.killpg(wrapper.pid, signal.SIGTERM)
-            wrapper.wait(10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            os.killpg(wrapper.pid, signal.SIGKILL)
-            wrapper.wait()
+        stop_group(wrapper)
         shutil.rmtree(folder)
+
+
+def stop_group(process):
+    """Ends a process started in a session of its own, with everything it started (Xvfb too)."""
+    for stop, wait in ((signal.SIGTERM, 10), (signal.SIGKILL, None)):
+        try:
+            os.killpg(process.pid, stop)
+        except ProcessLookupError:
+            break
+        try:
+            process.wait(wait)
+            break
+        except subprocess.TimeoutExpired:
+            continue
 
 
 def start_up_ms(tools, folder, prefilled):
