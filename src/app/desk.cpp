@@ -3,6 +3,7 @@
 #include "app/window_controls.h"
 #include "core/decoder_controls.h"
 #include "core/serial_port.h"
+#include "core/text_lines.h"
 #include "receivers/serial_port_names.h"
 
 #include <QTimer>
@@ -263,7 +264,9 @@ void Desk::setText(std::string_view name, std::string text)
         }
     }
     if (name == "AboutMemo") {
-        m_controls.setItems(control, {std::move(text)});
+        // The notes are kept as lines: a table file stores one line per key,
+        // and a line break inside one would break the file.
+        m_controls.setItems(control, core::splitLines(text));
         return;
     }
     m_controls.setText(control, std::move(text));
