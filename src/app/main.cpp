@@ -1,21 +1,13 @@
 // The program: picks the window or the headless console and runs the desk.
-#include "app/desk.h"
-#include "app/headless_console.h"
-#include "app/headless_peers.h"
-#include "app/json_event_sink.h"
 #include "app/program_options.h"
-#include "app/qt_settings_store.h"
-#include "app/unix_signals.h"
-#include "app/window_controls.h"
-#include "receivers/serial_port_names.h"
+#include "app/run_modes.h"
 
-#include <QCoreApplication>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace dravnik;
@@ -32,43 +24,16 @@ void raiseOpenFileLimit()
     }
 }
 
-std::string joined(const std::vector<std::string>& names)
+// Decided before any application object exists: without a display a
+// QApplication would abort the program.
+bool displayAvailable()
 {
-    std::string text;
-    for (const std::string& name : names) {
-        text += (text.empty() ? "" : ", ") + name;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(name)) {
+            return true;
+        }
     }
-    return text;
-}
-
-int runHeadless(int argc, char** argv, const app::ProgramOptions& options)
-{
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QString::fromUtf8(app::kApplicationTitle.data()));
-
-    app::JsonEventSink sink(stdout);
-    app::HeadlessDialogs dialogs(sink);
-    app::HeadlessSounds sounds(sink);
-    core::SystemClock clock;
-    app::QtSettingsStore settings(app::programNameOf(QCoreApplication::applicationFilePath()),
-                                  QString::fromStdString(options.settingsFile));
-
-    app::Desk desk({clock, dialogs, sounds, settings, options.serialPorts,
-                    QCoreApplication::applicationDirPath().toStdString(), [&] {
-                        const auto ports = receivers::serialPortNames(options.serialPorts);
-                        dialogs.message(ports.empty() ? std::string("Послідовних портів не знайдено")
-                                                      : "Послідовні порти: " + joined(ports),
-                                        core::MessageKind::Information);
-                    }});
-    app::HeadlessConsole console(desk, dialogs, sink);
-    app::UnixSignals signals;
-    QObject::connect(&console, &app::HeadlessConsole::closeAccepted, &application, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    QObject::connect(&signals, &app::UnixSignals::stopRequested, &console, [&console] { console.close(true); });
-
-    desk.FormCreate();
-    console.start();
-    return QCoreApplication::exec();
+    return false;
 }
 
 } // namespace
@@ -99,8 +64,12 @@ int main(int argc, char** argv)
         }
     }
     raiseOpenFileLimit();
-    if (!options.headless) {
-        std::fputs("dravnik: no window available here; running the headless console\n", stderr);
+    if (options.headless) {
+        return app::runHeadless(argc, argv, options);
     }
-    return runHeadless(argc, argv, options);
+    if (!displayAvailable()) {
+        std::fputs("dravnik: no display here; running the headless console\n", stderr);
+        return app::runHeadless(argc, argv, options);
+    }
+    return app::runWindow(argc, argv, options);
 }

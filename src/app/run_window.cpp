@@ -1,0 +1,83 @@
+#include "app/desk.h"
+#include "app/qt_settings_store.h"
+#include "app/run_modes.h"
+#include "app/unix_signals.h"
+#include "app/window/app_icon.h"
+#include "app/window/device_manager.h"
+#include "app/window/main_window.h"
+#include "app/window/qt_dialogs.h"
+#include "app/window/qt_sounds.h"
+#include "app/window_controls.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace dravnik::app {
+namespace {
+
+// For documentation: the window draws itself into this PNG file as it closes.
+void saveScreenshotIfAsked(QWidget* window)
+{
+    const QString path = qEnvironmentVariable("DRAVNIK_SCREENSHOT");
+    if (window == nullptr || path.isEmpty()) {
+        return;
+    }
+    if (!window->grab().save(path, "PNG")) {
+        std::fprintf(stderr, "dravnik: cannot save the screenshot %s\n", qPrintable(path));
+    }
+}
+
+} // namespace
+
+int runWindow(int argc, char** argv, const ProgramOptions& options)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle.data()));
+    QApplication::setWindowIcon(appIcon());
+    // A box closed while the window is hidden in the tray must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    core::SystemClock clock;
+    QtDialogs dialogs;
+    QtSounds sounds;
+    QtSettingsStore settings(programNameOf(QApplication::applicationFilePath()),
+                             QString::fromStdString(options.settingsFile));
+    Desk desk({clock, dialogs, sounds, settings, options.serialPorts,
+               QApplication::applicationDirPath().toStdString(),
+               [&dialogs, &options] { openDeviceManager(dialogs.parent(), options.serialPorts); }});
+
+    // The desk journals and acknowledges reports with or without its window.
+    std::unique_ptr<MainWindow> window;
+    try {
+        window = std::make_unique<MainWindow>(desk);
+        dialogs.setParent(window.get());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "dravnik: the window could not be made (%s); the desk runs without it\n", error.what());
+    }
+
+    desk.FormCreate();
+
+    const auto finish = [&window] {
+        saveScreenshotIfAsked(window.get());
+        // exit, not quit: quit would ask every window to close once more.
+        QApplication::exit(0);
+    };
+    UnixSignals signals;
+    // A service manager's stop: saved and closed as the close box would, without asking.
+    QObject::connect(&signals, &UnixSignals::stopRequested, &application, [&dialogs, &desk, finish] {
+        dialogs.answerNextYes();
+        if (desk.FormCloseQuery()) {
+            finish();
+        }
+    });
+    if (window) {
+        QObject::connect(window.get(), &MainWindow::closeAccepted, &application, finish);
+        window->start();
+    }
+    return QApplication::exec();
+}
+
+} // namespace dravnik::app

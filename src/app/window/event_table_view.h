@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTableView>
+
+namespace dravnik::app {
+
+// The event table's grid: 22-pixel rows, a bold header, grid lines, range
+// selection, resizable columns, in-place editing, the last column stretching,
+// and a first column (date and time) that stays in place while the other
+// columns scroll sideways. The fixed column is a second view over the same
+// model and selection, laid over the left edge of this one.
+class EventTableView final : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 22;
+
+    explicit EventTableView(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+    // Makes a model row current and brings it into view, as auto-scroll does.
+    void showRow(int row);
+
+    QTableView* fixedColumn() const { return m_fixed; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void placeFixedColumn();
+
+    QTableView* m_fixed;
+};
+
+} // namespace dravnik::app

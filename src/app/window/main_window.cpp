@@ -1,0 +1,143 @@
+#include "app/window/main_window.h"
+
+#include "app/window/app_icon.h"
+#include "app/window/control_binding.h"
+#include "app/window/desk_font.h"
+#include "app/window/event_table_model.h"
+#include "app/window/event_table_view.h"
+#include "app/window/shortcut_filter.h"
+#include "app/window/status_panels.h"
+#include "app/window/tray_keeper.h"
+#include "app/window/window_areas.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace dravnik::app {
+namespace {
+
+// The designed client area; with the usual frame the outer size is 1017 by 691.
+constexpr QSize kClientSize(1001, 653);
+constexpr QSize kOuterSize(1017, 691);
+constexpr int kNotesHeight = 52;
+constexpr int kSplitterHandle = 10;
+
+} // namespace
+
+MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
+    : m_desk(desk), m_bind(new ControlBinding(desk, this)),
+      m_model(new EventTableModel(desk.table(), QApplication::palette(), this)), m_table(new EventTableView),
+      m_tray(trayAvailable ? new TrayKeeper(*this, appIcon(), std::move(trayAvailable))
+                           : new TrayKeeper(*this, appIcon()))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setFont(deskFont());
+    setWindowIcon(appIcon());
+    m_bind->caption(this, "MainForm");
+
+    m_table->setObjectName(QStringLiteral("SG"));
+    m_table->setModel(m_model);
+    connect(m_model, &EventTableModel::currentRowChanged, m_table, &EventTableView::showRow);
+
+    setCentralWidget(buildCentralArea());
+    bindStatusPanels(*statusBar(), desk.statusBar());
+    qApp->installEventFilter(new ShortcutFilter(*this, [this](std::string_view key) { m_desk.key(key); }));
+    resize(kClientSize);
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget* MainWindow::buildCentralArea()
+{
+    auto* top = new QWidget;
+    auto* column = new QVBoxLayout(top);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // No gap between table and panel: hiding the panel gives the table its full width.
+    auto* tableRow = new QHBoxLayout;
+    tableRow->setSpacing(0);
+    tableRow->addWidget(m_table, 1);
+    tableRow->addWidget(buildSettingsPanel(*m_bind));
+    column->addLayout(tableRow, 1);
+    column->addWidget(buildBottomBar(*m_bind));
+
+    QPlainTextEdit* notes = m_bind->notes("AboutMemo");
+    notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    notes->setLineWrapMode(QPlainTextEdit::NoWrap);
+    notes->setMinimumHeight(kNotesHeight / 2);
+    QPalette white = notes->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    notes->setPalette(white);
+
+    m_splitter = new QSplitter(Qt::Vertical);
+    m_splitter->setObjectName(QStringLiteral("sSplitter3"));
+    m_splitter->setHandleWidth(kSplitterHandle);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(top);
+    m_splitter->addWidget(notes);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    return m_splitter;
+}
+
+void MainWindow::start()
+{
+    for (int column = 0; column < core::kColumnCount; ++column) {
+        m_table->setColumnWidth(column, m_desk.table().columnWidth(column));
+    }
+    const int centralHeight = kClientSize.height() - statusBar()->height();
+    m_splitter->setSizes({centralHeight - kSplitterHandle - kNotesHeight, kNotesHeight});
+    placeOnScreen();
+    if (m_desk.startsInTray()) {
+        m_tray->setMinimiseToTray(true);
+        m_tray->hideInTray();
+    } else {
+        show();
+    }
+}
+
+void MainWindow::placeOnScreen()
+{
+    const WindowPosition stored = m_desk.position();
+    // The stored place wins while its title bar is on a screen; a screen
+    // since removed must not leave the window out of reach.
+    if (QGuiApplication::screenAt(QPoint(stored.left + kOuterSize.width() / 2, stored.top + 10)) != nullptr) {
+        move(stored.left, stored.top);
+        return;
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        // Centred; on a screen too small for it, its title bar stays reachable.
+        move(std::max(area.left(), area.center().x() - kOuterSize.width() / 2),
+             std::max(area.top(), area.center().y() - kOuterSize.height() / 2));
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // A minimised or hidden window has no place the operator chose.
+    if (isVisible() && !isMinimized()) {
+        m_desk.position() = {pos().x(), pos().y()};
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_desk.FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT closeAccepted();
+}
+
+} // namespace dravnik::app

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/desk.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QPlainTextEdit;
+class QSplitter;
+
+namespace dravnik::app {
+
+class ControlBinding;
+class EventTableModel;
+class EventTableView;
+class TrayKeeper;
+
+// The desk's window: the event table, the settings panel, the bottom bar,
+// the notes field under a splitter, the status bar and the tray icon. It is
+// a view: every value it shows is the desk's, every action the desk's.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    // Without a tray in the window system the window minimises normally.
+    explicit MainWindow(Desk& desk, std::function<bool()> trayAvailable = {});
+    ~MainWindow() override;
+
+    // After the desk's start sequence: sizes the table's columns from the
+    // desk, places the window and shows it, or hides it in the tray when the
+    // start connected every input it was asked to.
+    void start();
+
+    EventTableView& table() const { return *m_table; }
+    EventTableModel& tableModel() const { return *m_model; }
+    TrayKeeper& tray() const { return *m_tray; }
+
+Q_SIGNALS:
+    // The operator's close went ahead: the program may end.
+    void closeAccepted();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    QWidget* buildCentralArea();
+    void placeOnScreen();
+
+    Desk& m_desk;
+    ControlBinding* m_bind;
+    EventTableModel* m_model;
+    EventTableView* m_table;
+    QSplitter* m_splitter = nullptr;
+    TrayKeeper* m_tray;
+};
+
+} // namespace dravnik::app

@@ -1,0 +1,128 @@
+#include "app/window/control_binding.h"
+#include "app/window/corner_group_box.h"
+#include "app/window/window_areas.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace dravnik::app {
+namespace {
+
+constexpr int kPanelWidth = 234;
+constexpr int kSpacing = 2;
+
+template <typename L>
+L* tight(L* layout)
+{
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(kSpacing);
+    return layout;
+}
+
+QWidget* serverRows(ControlBinding& bind)
+{
+    auto* rows = new QWidget;
+    auto* grid = tight(new QGridLayout(rows));
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(bind.clickableLabel("LabelAdrIp"), 0, 0);
+    grid->addWidget(bind.edit("AdvMaskEdit_IP_ADR"), 0, 1);
+    grid->addWidget(bind.label("LabelPort"), 1, 0);
+    grid->addWidget(bind.label("Label3"), 1, 1);
+    grid->addWidget(bind.edit("AdvEdit_PortServer"), 2, 0);
+    grid->addWidget(bind.edit("EDIT_PORT_UDP"), 2, 1);
+    grid->addWidget(bind.button("ButtonConnect"), 3, 0);
+    grid->addWidget(bind.button("ButtonDisconnect"), 3, 1);
+    return rows;
+}
+
+QWidget* receiverGroup(ControlBinding& bind)
+{
+    auto* group = bind.group("sGroupBox2", bind.checkBox("CB_CON_COM"));
+    auto* grid = tight(new QGridLayout(group));
+    grid->addWidget(bind.clickableLabel("Label1"), 0, 0);
+    grid->addWidget(bind.list("cbPort"), 0, 1);
+    grid->addWidget(bind.button("ButtonStart"), 0, 2);
+    grid->addWidget(bind.clickableLabel("Label2"), 1, 0);
+    grid->addWidget(bind.list("cbBaudRate"), 1, 1);
+    grid->addWidget(bind.button("ButtonStop"), 1, 2);
+    grid->setColumnStretch(1, 1);
+    return group;
+}
+
+QWidget* visibilityGroup(ControlBinding& bind)
+{
+    auto* group = bind.group("sGroupBox3");
+    auto* grid = tight(new QGridLayout(group));
+    const char* const boxes[] = {"CB_ALARMS",     "CB_SUPERVISORY",       "CB_TROUBLES",
+                                 "CB_OPEN_CLOSE", "CB_BYPASSES_DISABLES", "CB_TEST_MISC"};
+    for (int i = 0; i < 6; ++i) {
+        grid->addWidget(bind.checkBox(boxes[i]), i % 3, i / 3);
+    }
+    return group;
+}
+
+QWidget* soundsRow(ControlBinding& bind)
+{
+    auto* row = new QWidget;
+    auto* line = tight(new QHBoxLayout(row));
+    line->setContentsMargins(4, 0, 0, 0);
+    line->addWidget(bind.checkBox("CB_Sounds"));
+    line->addStretch();
+    line->addWidget(bind.button("sButton_OpenTests"));
+    return row;
+}
+
+QWidget* filesGroup(ControlBinding& bind)
+{
+    auto* group = bind.group("sGroupBox4");
+    auto* line = tight(new QHBoxLayout(group));
+    line->addWidget(bind.button("BT_Save"));
+    line->addWidget(bind.button("BT_Open"));
+    return group;
+}
+
+QWidget* retransmitGroup(ControlBinding& bind)
+{
+    auto* group = bind.group("GB_RerPort", bind.checkBox("CB_CON_RET"));
+    auto* grid = tight(new QGridLayout(group));
+    grid->addWidget(bind.clickableLabel("Label5"), 0, 0);
+    grid->addWidget(bind.list("cbRetPort"), 0, 1);
+    grid->addWidget(bind.button("RetButtonStart"), 0, 2);
+    grid->addWidget(bind.clickableLabel("Label4"), 1, 0);
+    grid->addWidget(bind.list("cbRetBaudRate"), 1, 1);
+    grid->addWidget(bind.button("RetButtonStop"), 1, 2);
+    grid->addWidget(bind.checkBox("CB_RetNotTests"), 2, 0, 1, 3);
+    grid->addWidget(bind.checkBox("sCheckHeartEn"), 3, 0);
+    QLineEdit* period = bind.edit("AdvEditPerHeart");
+    period->setAlignment(Qt::AlignCenter);
+    period->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), period));
+    grid->addWidget(period, 3, 1);
+    grid->setColumnStretch(1, 1);
+    return group;
+}
+
+} // namespace
+
+QWidget* buildSettingsPanel(ControlBinding& bind)
+{
+    auto* panel = bind.group("sGroupBoxTunes", bind.checkBox("CB_CON_TCP"));
+    panel->setFixedWidth(kPanelWidth);
+    auto* column = tight(new QVBoxLayout(panel));
+    column->addWidget(serverRows(bind));
+    column->addWidget(receiverGroup(bind));
+    column->addWidget(visibilityGroup(bind));
+    column->addWidget(soundsRow(bind));
+    column->addWidget(filesGroup(bind));
+    column->addWidget(retransmitGroup(bind));
+    column->addStretch();
+    return panel;
+}
+
+} // namespace dravnik::app

@@ -1,0 +1,132 @@
+#include "app/window/file_filter.h"
+#include "app/window/qt_dialogs.h"
+#include "support/temp_dir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace dravnik;
+
+namespace {
+
+// Acts on the first modal window of type W once it is up, from inside its
+// own event loop, as the operator would.
+template <typename W>
+void whenShown(const std::function<void(W&)>& act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (auto* shown = qobject_cast<W*>(QApplication::activeModalWidget()); shown && shown->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            act(*shown);
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+TEST(QtDialogs, ConfirmationGoesAheadUnlessTheAnswerIsNo)
+{
+    const struct {
+        const char* how;
+        std::function<void(QMessageBox&)> answer;
+        bool expected;
+    } cases[] = {
+        {"Enter takes the default", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, true},
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+        {"No", [](QMessageBox& box) { box.button(QMessageBox::No)->click(); }, false},
+        {"Yes", [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); }, true},
+        {"close box", [](QMessageBox& box) { box.close(); }, true},
+    };
+    app::QtDialogs dialogs;
+    for (const auto& c : cases) {
+        QString title;
+        QString text;
+        whenShown<QMessageBox>([&](QMessageBox& box) {
+            title = box.windowTitle();
+            text = box.text();
+            c.answer(box);
+        });
+        EXPECT_EQ(dialogs.confirm("Дійсно бажаєте вийти ?"), c.expected) << c.how;
+        EXPECT_EQ(title, QStringLiteral("Dravnik")) << c.how;
+        EXPECT_EQ(text, QStringLiteral("Дійсно бажаєте вийти ?")) << c.how;
+    }
+    // A stop signal answers without a box.
+    dialogs.answerNextYes();
+    EXPECT_TRUE(dialogs.confirm("Дійсно бажаєте вийти ?"));
+}
+
+TEST(QtDialogs, MessagesCarryTheTitleAndTheirKindsIcon)
+{
+    const struct {
+        core::MessageKind kind;
+        QMessageBox::Icon icon;
+    } cases[] = {{core::MessageKind::Plain, QMessageBox::NoIcon},
+                 {core::MessageKind::Information, QMessageBox::Information},
+                 {core::MessageKind::Warning, QMessageBox::Warning},
+                 {core::MessageKind::Error, QMessageBox::Critical}};
+    app::QtDialogs dialogs;
+    for (const auto& c : cases) {
+        QMessageBox::Icon icon = QMessageBox::Question;
+        QString text;
+        whenShown<QMessageBox>([&](QMessageBox& box) {
+            icon = box.icon();
+            text = box.text();
+            EXPECT_EQ(box.windowTitle(), QStringLiteral("Dravnik"));
+            box.button(QMessageBox::Ok)->click();
+        });
+        dialogs.message("Очікуйте!\r\n(залежить від кількості зєднань)", c.kind);
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(text, QStringLiteral("Очікуйте!\n(залежить від кількості зєднань)"));
+    }
+}
+
+TEST(QtDialogs, SaveDialogTakesTheDesksOptions)
+{
+    dravnik::testing::TempDir dir;
+    app::QtDialogs dialogs;
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Збереження"));
+        EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Dravnik Table.dvk (*.dvk)")});
+        EXPECT_EQ(dialog.directory().absolutePath(), QString::fromStdString(dir.path().string()));
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+        dialog.selectFile(QStringLiteral("журнал"));
+        static_cast<QDialog&>(dialog).accept(); // as the Save button does
+    });
+    const auto chosen = dialogs.chooseSaveFile({.title = "Збереження",
+                                                .initialFolder = dir.path().string(),
+                                                .filter = "Dravnik Table.dvk|*.dvk",
+                                                .defaultExtension = "dvk",
+                                                .confirmOverwrite = true});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, (dir / "журнал.dvk").string());
+
+    whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_FALSE(dialogs.chooseOpenFile({.title = "Відкривання", .filter = "Dravnik Table.dvk|*.dvk"}).has_value());
+}
+
+TEST(FileFilter, PipePairsBecomeQtFilters)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Dravnik Table.dvk|*.dvk", "Dravnik Table.dvk (*.dvk)"},
+        {"Tables|*.dvk;*.ini|All|*", "Tables (*.dvk *.ini);;All (*)"},
+        {"Lonely description", ""},
+        {"", ""},
+    };
+    for (const auto& [pairs, expected] : cases) {
+        EXPECT_EQ(app::qtFileFilter(pairs), QString::fromUtf8(expected)) << pairs;
+    }
+}
