@@ -1,13 +1,9 @@
 // A settings file of any content (wrong types, garbage, damaged escapes),
 // restored into the desk's controls. Whatever was restored must survive
 // being saved and restored again unchanged.
-#include "app/desk.h"
 #include "app/persisted_settings.h"
 #include "app/qt_settings_store.h"
-#include "support/fakes.h"
-#include "support/temp_dir.h"
-
-#include <QCoreApplication>
+#include "fuzz_desk.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,13 +18,7 @@ namespace {
 
 QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-struct World {
-    testing::TempDir dir;
-    testing::FakeClock clock;
-    testing::FakeDialogs dialogs;
-    testing::RecordingSounds sounds;
-    app::QtSettingsStore deskStore{QStringLiteral("dravnik"), q(dir / "desk.ini")};
-    app::Desk desk{{clock, dialogs, sounds, deskStore, {}, dir.path(), {}}};
+struct World : fuzzing::FuzzDesk {
     int files = 0;
 
     // Each file gets a new name: QSettings caches what it read per file name.
@@ -52,12 +42,6 @@ struct World {
 };
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    static QCoreApplication application(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
