@@ -174,17 +174,20 @@ def tcp_intake(tools, runs, reports, connections, disk_reports):
 def journal_growth(tools, runs, reports, connections, prefilled):
     section = Section(f"2. Journal growth: {reports:,} reports over {connections} connections with events.txt "
                       f"of 0 and {prefilled:,} lines at start (median of {runs})")
-    rates = {0: [], prefilled: []}
+    results = {0: [], prefilled: []}
     for run in range(runs):
-        for lines in rates:
+        for lines in results:
             summary = console_run(tools, tools.temp / f"growth-{lines}-{run}", "tcp", reports, connections, lines)
-            rates[lines].append(summary["replies_per_s"])
+            results[lines].append(summary)
             section.details.append(sim_line(f"{lines} lines at start, run {run + 1}", summary, loss_text(summary)))
-    empty, full = median(rates[0]), median(rates[prefilled])
+    empty, full = (median([r["replies_per_s"] for r in results[lines]]) for lines in (0, prefilled))
+    empty_cpu, full_cpu = (median([r.get("cpu_us") for r in results[lines]]) for lines in (0, prefilled))
     section.figures += [
         Figure("reports/s, empty journal", per_second(empty)),
         Figure(f"reports/s, {prefilled:,} lines", per_second(full), ratio=f"{ratio(full, empty):.2f}", target=">= 0.85",
                verdict=verdict(ratio(full, empty) >= 0.85)),
+        Figure(f"console CPU per report, empty / {prefilled:,} lines", f"{us(empty_cpu)} / {us(full_cpu)}",
+               ratio=f"{ratio(full_cpu, empty_cpu):.2f}"),
     ]
     return section
 
