@@ -38,7 +38,8 @@ protected:
         }
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("LD_PRELOAD"), library);
-        environment.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-12 11:59:57"));
+        // Far enough before noon that even a slow start sets up its day before it.
+        environment.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-12 11:59:55"));
         // Timers keep the real monotonic clock; only the wall clock is moved.
         environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
         environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
