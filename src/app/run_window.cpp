@@ -30,11 +30,30 @@ void saveScreenshotIfAsked(QWidget* window)
     }
 }
 
+// Should the display be out of reach (a stale DISPLAY, say), the desk must
+// still take, acknowledge and forward reports: Qt then falls back to drawing
+// nowhere instead of ending the program. An operator's own choice stands.
+bool allowRunningUnseen()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const bool wayland = qgetenv("XDG_SESSION_TYPE") == "wayland";
+        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : "xcb;offscreen");
+        return true;
+    }
+#endif
+    return false;
+}
+
 } // namespace
 
 int runWindow(int argc, char** argv, const ProgramOptions& options)
 {
+    const bool mayRunUnseen = allowRunningUnseen();
     QApplication application(argc, argv);
+    if (mayRunUnseen && QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        std::fputs("dravnik: the display cannot be opened; the desk runs without a visible window\n", stderr);
+    }
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle.data()));
     QApplication::setWindowIcon(appIcon());
     // A box closed while the window is hidden in the tray must not end the program.

@@ -44,7 +44,7 @@ QString captionOf(const QWidget& widget)
 
 TEST_F(WindowTest, ControlsStartWithTheirCaptionsHintsAndStates)
 {
-    start();
+    launch(); // before the first tick
     const Expected controls[] = {
         {"CB_CON_TCP", "A", kAutoHint, true, true},
         {"LabelAdrIp", "Адреса:", "Натисність для показу адреси комп'ютера", true, true},
@@ -67,7 +67,7 @@ TEST_F(WindowTest, ControlsStartWithTheirCaptionsHintsAndStates)
         {"sButton_OpenTests", "Оновити\nспики тестів", "", true, true},
         {"BT_Save", "Зберегти", "", true, true},
         {"BT_Open", "Відкрити", "", true, true},
-        {"GB_RerPort", "COM-port ретранслятор", "", true, true},
+        {"GB_RerPort", nullptr, "", true, true}, // the retransmitter adds its counts
         {"CB_CON_RET", "A", kAutoHint, true, true},
         {"Label5", "Порт:", "Device manager", true, true},
         {"RetButtonStart", "Старт", "", true, true},
@@ -96,6 +96,8 @@ TEST_F(WindowTest, ControlsStartWithTheirCaptionsHintsAndStates)
         EXPECT_EQ(shown.isEnabled(), expected.enabled);
         EXPECT_EQ(shown.isVisible(), expected.visible);
     }
+
+    EXPECT_TRUE(widget<QGroupBox>("GB_RerPort").title().startsWith(QStringLiteral("COM-port ретранслятор")));
 
     const std::pair<const char*, bool> checks[] = {
         {"CB_CON_TCP", false}, {"CB_ALARMS", true},      {"CB_SUPERVISORY", true}, {"CB_TROUBLES", true},

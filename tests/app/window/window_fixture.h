@@ -18,8 +18,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Failures show text, not code units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace dravnik::testing {
 
@@ -40,8 +44,19 @@ protected:
         std::filesystem::current_path(m_previous);
     }
 
-    // The program's start: desk, window, start sequence, shown (or not).
+    // The program's start: desk, window, start sequence, shown (or not),
+    // and the window active as the operator's would be.
     void start(std::function<bool()> trayAvailable = [] { return false; })
+    {
+        launch(std::move(trayAvailable));
+        if (window->isVisible()) {
+            window->activateWindow();
+            ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
+        }
+    }
+
+    // The start without running the event loop: no timer has ticked yet.
+    void launch(std::function<bool()> trayAvailable = [] { return false; })
     {
         settings = std::make_unique<app::QtSettingsStore>(QStringLiteral("dravnik-test"),
                                                           QString::fromStdString((dir / "settings.ini").string()));
@@ -50,10 +65,6 @@ protected:
         window = std::make_unique<app::MainWindow>(*desk, std::move(trayAvailable));
         desk->FormCreate();
         window->start();
-        if (window->isVisible()) {
-            window->activateWindow();
-            ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
-        }
     }
 
     void storeSetting(const char* name, const QVariant& value)
