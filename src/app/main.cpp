@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         return app::runHeadless(argc, argv, options);
     }
     if (!displayAvailable()) {
-        std::fputs("dravnik: no display here; running the headless console\n", stderr);
+        std::fputs("dravnik: no window available here; running the headless console\n", stderr);
         return app::runHeadless(argc, argv, options);
     }
     return app::runWindow(argc, argv, options);

@@ -89,6 +89,9 @@ QLabel* ControlBinding::clickableLabel(const char* name)
 QLineEdit* ControlBinding::edit(const char* name)
 {
     auto* edit = make<QLineEdit>(name);
+    if (const int limit = m_desk.controls().at(name).maxLength; limit > 0) {
+        edit->setMaxLength(limit);
+    }
     connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& typed) {
         act(name, [this, name, typed] { m_desk.setText(name, typed.toStdString()); });
     });
@@ -178,7 +181,6 @@ void ControlBinding::apply(const core::Control& control, core::Property property
         break;
     case core::Property::Text:
         if (edit != nullptr) {
-            edit->setMaxLength(control.maxLength > 0 ? control.maxLength : 32767);
             // Only a real change: rewriting the same text would move the operator's cursor.
             if (edit->text() != text(control.text)) {
                 edit->setText(text(control.text));

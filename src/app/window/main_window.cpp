@@ -71,7 +71,6 @@ QWidget* MainWindow::buildCentralArea()
 
     QPlainTextEdit* notes = m_bind->notes("AboutMemo");
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    notes->setLineWrapMode(QPlainTextEdit::NoWrap);
     notes->setMinimumHeight(kNotesHeight / 2);
     QPalette white = notes->palette();
     white.setColor(QPalette::Base, Qt::white);

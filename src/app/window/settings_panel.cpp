@@ -42,17 +42,34 @@ QWidget* serverRows(ControlBinding& bind)
     return rows;
 }
 
+// The names of one serial port's controls: the port row, then the rate row.
+struct SerialRows {
+    const char* portLabel;
+    const char* portList;
+    const char* start;
+    const char* rateLabel;
+    const char* rateList;
+    const char* stop;
+};
+
+// Label, list and button in two rows; the labels open the device list.
+QGridLayout* serialRows(ControlBinding& bind, QWidget* group, const SerialRows& names)
+{
+    auto* grid = tight(new QGridLayout(group));
+    grid->addWidget(bind.clickableLabel(names.portLabel), 0, 0);
+    grid->addWidget(bind.list(names.portList), 0, 1);
+    grid->addWidget(bind.button(names.start), 0, 2);
+    grid->addWidget(bind.clickableLabel(names.rateLabel), 1, 0);
+    grid->addWidget(bind.list(names.rateList), 1, 1);
+    grid->addWidget(bind.button(names.stop), 1, 2);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
 QWidget* receiverGroup(ControlBinding& bind)
 {
     auto* group = bind.group("sGroupBox2", bind.checkBox("CB_CON_COM"));
-    auto* grid = tight(new QGridLayout(group));
-    grid->addWidget(bind.clickableLabel("Label1"), 0, 0);
-    grid->addWidget(bind.list("cbPort"), 0, 1);
-    grid->addWidget(bind.button("ButtonStart"), 0, 2);
-    grid->addWidget(bind.clickableLabel("Label2"), 1, 0);
-    grid->addWidget(bind.list("cbBaudRate"), 1, 1);
-    grid->addWidget(bind.button("ButtonStop"), 1, 2);
-    grid->setColumnStretch(1, 1);
+    serialRows(bind, group, {"Label1", "cbPort", "ButtonStart", "Label2", "cbBaudRate", "ButtonStop"});
     return group;
 }
 
@@ -91,20 +108,14 @@ QWidget* filesGroup(ControlBinding& bind)
 QWidget* retransmitGroup(ControlBinding& bind)
 {
     auto* group = bind.group("GB_RerPort", bind.checkBox("CB_CON_RET"));
-    auto* grid = tight(new QGridLayout(group));
-    grid->addWidget(bind.clickableLabel("Label5"), 0, 0);
-    grid->addWidget(bind.list("cbRetPort"), 0, 1);
-    grid->addWidget(bind.button("RetButtonStart"), 0, 2);
-    grid->addWidget(bind.clickableLabel("Label4"), 1, 0);
-    grid->addWidget(bind.list("cbRetBaudRate"), 1, 1);
-    grid->addWidget(bind.button("RetButtonStop"), 1, 2);
+    QGridLayout* grid =
+        serialRows(bind, group, {"Label5", "cbRetPort", "RetButtonStart", "Label4", "cbRetBaudRate", "RetButtonStop"});
     grid->addWidget(bind.checkBox("CB_RetNotTests"), 2, 0, 1, 3);
     grid->addWidget(bind.checkBox("sCheckHeartEn"), 3, 0);
     QLineEdit* period = bind.edit("AdvEditPerHeart");
     period->setAlignment(Qt::AlignCenter);
     period->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), period));
     grid->addWidget(period, 3, 1);
-    grid->setColumnStretch(1, 1);
     return group;
 }
 

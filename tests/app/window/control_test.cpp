@@ -213,6 +213,17 @@ TEST_F(WindowTest, ServersStartFromTheFieldsAndAReportShowsAsARedRow)
     }
 }
 
+TEST_F(WindowTest, AJournalThatCannotBeWrittenIsReadInFull)
+{
+    std::filesystem::remove(dir / "events.txt");
+    start();
+    const QLabel& panel = widget<QLabel>("StatusBar1.Panel3");
+    ASSERT_EQ(panel.text(), QStringLiteral("Журнал недоступний!"));
+    QFont bold = panel.font();
+    bold.setBold(true);
+    EXPECT_GE(panel.contentsRect().width(), QFontMetrics(bold).horizontalAdvance(panel.text()));
+}
+
 TEST_F(WindowTest, TheFirstTickChangesCaptionAndClock)
 {
     start();
