@@ -77,16 +77,18 @@ int runWindow(int argc, char** argv, const ProgramOptions& options)
         std::fprintf(stderr, "dravnik: the window could not be made (%s); the desk runs without it\n", error.what());
     }
 
-    desk.FormCreate();
-
-    const auto finish = [&window] {
+    bool stopped = false;
+    const auto finish = [&window, &stopped] {
         saveScreenshotIfAsked(window.get());
+        stopped = true;
         // exit, not quit: quit would ask every window to close once more.
         QApplication::exit(0);
     };
+    // Listening from the start: a box of the start sequence may wait for
+    // the operator while a service manager asks the desk to stop.
     UnixSignals signals;
-    // A service manager's stop: saved and closed as the close box would, without asking.
     QObject::connect(&signals, &UnixSignals::stopRequested, &application, [&dialogs, &desk, finish] {
+        // Saved and closed as the close box would, without asking.
         dialogs.answerNextYes();
         if (desk.FormCloseQuery()) {
             finish();
@@ -94,6 +96,13 @@ int runWindow(int argc, char** argv, const ProgramOptions& options)
     });
     if (window) {
         QObject::connect(window.get(), &MainWindow::closeAccepted, &application, finish);
+    }
+
+    desk.FormCreate();
+    if (stopped) {
+        return 0; // stopped while the start sequence waited for the operator
+    }
+    if (window) {
         window->start();
     }
     return QApplication::exec();

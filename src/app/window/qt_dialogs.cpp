@@ -48,6 +48,10 @@ private:
     bool m_closed = false;
 };
 
+// A box from a window hidden in the tray (or not yet shown) stands on its own,
+// so that the operator sees it.
+QWidget* shownOrNone(QWidget* window) { return window != nullptr && window->isVisible() ? window : nullptr; }
+
 const QString& title()
 {
     static const QString kTitle = QString::fromUtf8(kApplicationTitle.data(), kApplicationTitle.size());
@@ -58,7 +62,7 @@ const QString& title()
 
 void QtDialogs::message(std::string_view message, core::MessageKind kind)
 {
-    QMessageBox box(iconOf(kind), title(), text(message), QMessageBox::Ok, m_parent);
+    QMessageBox box(iconOf(kind), title(), text(message), QMessageBox::Ok, shownOrNone(m_parent));
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -69,7 +73,8 @@ bool QtDialogs::confirm(std::string_view question)
         m_answerNextYes = false;
         return true;
     }
-    ConfirmationBox box(QMessageBox::Question, title(), text(question), QMessageBox::Yes | QMessageBox::No, m_parent);
+    ConfirmationBox box(QMessageBox::Question, title(), text(question), QMessageBox::Yes | QMessageBox::No,
+                        shownOrNone(m_parent));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
@@ -79,7 +84,7 @@ bool QtDialogs::confirm(std::string_view question)
 
 std::optional<std::string> QtDialogs::chooseFile(const core::FileDialogOptions& options, bool save)
 {
-    QFileDialog dialog(m_parent, text(options.title), text(options.initialFolder), qtFileFilter(options.filter));
+    QFileDialog dialog(shownOrNone(m_parent), text(options.title), text(options.initialFolder), qtFileFilter(options.filter));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(text(options.defaultExtension));
