@@ -35,8 +35,8 @@ constexpr int kSplitterHandle = 10;
 MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     : m_desk(desk), m_bind(new ControlBinding(desk, this)),
       m_model(new EventTableModel(desk.table(), QApplication::palette(), this)), m_table(new EventTableView),
-      m_tray(trayAvailable ? new TrayKeeper(*this, appIcon(), std::move(trayAvailable))
-                           : new TrayKeeper(*this, appIcon()))
+      m_tray(new TrayKeeper(*this, appIcon(),
+                            trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable))
 {
     setObjectName(QStringLiteral("MainForm"));
     setFont(deskFont());
@@ -52,8 +52,6 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     qApp->installEventFilter(new ShortcutFilter(*this, [this](std::string_view key) { m_desk.key(key); }));
     resize(kClientSize);
 }
-
-MainWindow::~MainWindow() = default;
 
 QWidget* MainWindow::buildCentralArea()
 {

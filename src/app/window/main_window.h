@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class QPlainTextEdit;
 class QSplitter;
 
 namespace dravnik::app {
@@ -22,9 +21,9 @@ class TrayKeeper;
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    // Without a tray in the window system the window minimises normally.
+    // trayAvailable tells whether the window system has a tray now (by
+    // default Qt's answer); without one the window minimises normally.
     explicit MainWindow(Desk& desk, std::function<bool()> trayAvailable = {});
-    ~MainWindow() override;
 
     // After the desk's start sequence: sizes the table's columns from the
     // desk, places the window and shows it, or hides it in the tray when the

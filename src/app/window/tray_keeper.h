@@ -17,8 +17,7 @@ namespace dravnik::app {
 class TrayKeeper final : public QObject {
     Q_OBJECT
 public:
-    TrayKeeper(QWidget& window, const QIcon& icon,
-               std::function<bool()> trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable);
+    TrayKeeper(QWidget& window, const QIcon& icon, std::function<bool()> trayAvailable);
 
     void setMinimiseToTray(bool on) { m_minimiseToTray = on; }
     bool minimiseToTray() const { return m_minimiseToTray; }
