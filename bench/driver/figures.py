@@ -101,6 +101,12 @@ def console_run(tools, folder, mode, reports, connections, prefilled=0):
     return summary
 
 
+def floor_run(tools, sim_mode, reports, connections, *floor_mode):
+    """One sim run against a fresh floor server."""
+    with Floor(tools.floors, *floor_mode) as floor:
+        return run_sim(tools.sim, sim_mode, floor.address, reports, connections, floor.pid)
+
+
 def loss_text(summary):
     return f", journaled {summary['journaled']}, dropped {summary['dropped']}"
 
@@ -113,12 +119,10 @@ def tcp_intake(tools, runs, reports, connections, disk_reports):
         summary = console_run(tools, tools.temp / f"intake-{run}", "tcp", reports, connections)
         console.append(summary)
         section.details.append(sim_line(f"console run {run + 1}", summary, loss_text(summary)))
-        with Floor(tools.floors, "tcp-ack") as floor:
-            bare.append(run_sim(tools.sim, "tcp", floor.address, reports, connections, floor.pid))
+        bare.append(floor_run(tools, "tcp", reports, connections, "tcp-ack"))
         section.details.append(sim_line(f"bare ACK floor run {run + 1}", bare[-1]))
         log = tools.temp / f"floor-{run}.txt"
-        with Floor(tools.floors, "tcp-fsync", log) as floor:
-            durable.append(run_sim(tools.sim, "tcp", floor.address, reports, connections, floor.pid))
+        durable.append(floor_run(tools, "tcp", reports, connections, "tcp-fsync", log))
         log.unlink()
         section.details.append(sim_line(f"durable floor run {run + 1}", durable[-1]))
 
@@ -156,8 +160,7 @@ def tcp_intake(tools, runs, reports, connections, disk_reports):
     # The same on a real disk, where fdatasync costs what it costs (fewer reports: one sync each).
     disk_console = console_run(tools, tools.disk / "intake", "tcp", disk_reports, connections)
     log = tools.disk / "floor.txt"
-    with Floor(tools.floors, "tcp-fsync", log) as floor:
-        disk_floor = run_sim(tools.sim, "tcp", floor.address, disk_reports, connections, floor.pid)
+    disk_floor = floor_run(tools, "tcp", disk_reports, connections, "tcp-fsync", log)
     log.unlink()
     section.details.append(sim_line(f"console on {tools.disk.parent}", disk_console, loss_text(disk_console)))
     section.details.append(sim_line(f"durable floor on {tools.disk.parent}", disk_floor))
@@ -319,8 +322,7 @@ def udp(tools, runs, datagrams, sockets):
         summary = console_run(tools, tools.temp / f"udp-{run}", "udp", datagrams, sockets)
         console.append(summary)
         section.details.append(sim_line(f"console run {run + 1}", summary, loss_text(summary)))
-        with Floor(tools.floors, "udp-ok") as floor:
-            floor_runs.append(run_sim(tools.sim, "udp", floor.address, datagrams, sockets, floor.pid))
+        floor_runs.append(floor_run(tools, "udp", datagrams, sockets, "udp-ok"))
         section.details.append(sim_line(f"UDP OK floor run {run + 1}", floor_runs[-1]))
     rate, floor_rate = median([r["replies_per_s"] for r in console]), median([r["replies_per_s"] for r in floor_runs])
     p50 = median([r["latency_ms"]["p50"] for r in console])
