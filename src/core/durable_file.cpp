@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace dravnik::core {
@@ -76,6 +77,35 @@ std::string readFd(int fd, const std::string& name)
 
 } // namespace
 
+namespace {
+
+FileStamp stampFrom(const struct stat& info)
+{
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return stampFrom(info);
+}
+
+bool modifiedLately(const FileStamp& stamp)
+{
+    constexpr std::int64_t kMargin = 2'000'000'000; // two seconds, far above any timestamp step
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    return nowNs - stamp.modifiedNs < kMargin;
+}
+
 AppendFile::AppendFile(const std::filesystem::path& path)
     : m_fd(openOrThrow(path, O_RDWR | O_APPEND)), m_name(path.string())
 {
@@ -94,9 +124,7 @@ FileStamp AppendFile::stamp() const
     if (::fstat(m_fd, &info) != 0) {
         fail("cannot examine", m_name, errno);
     }
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::int64_t>(info.st_size),
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+    return stampFrom(info);
 }
 
 char AppendFile::lastByte() const

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ struct FileStamp {
     std::int64_t modifiedNs = 0;
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
+
+// The stamp of the file a path names now; nullopt when there is none.
+std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+
+// Whether the file was modified so lately that a later change could still
+// carry the same stamp (timestamps advance in coarse steps).
+bool modifiedLately(const FileStamp& stamp);
 
 // An existing file opened for reading and appending; never creates one.
 class AppendFile final {

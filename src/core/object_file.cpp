@@ -1,7 +1,5 @@
 #include "core/object_file.h"
 
-#include "core/durable_file.h"
-
 #include <system_error>
 
 namespace dravnik::core {
@@ -67,19 +65,40 @@ bool ObjectFile::exists() const
     return std::filesystem::exists(m_path, error);
 }
 
-std::string ObjectFile::FindObjectAddress(std::string_view account)
+void ObjectFile::refresh()
 {
+    const std::optional<FileStamp> stamp = stampOf(m_path);
+    if (stamp && m_stamp && *stamp == *m_stamp && !modifiedLately(*stamp)) {
+        return;
+    }
+    m_stamp.reset();
+    m_addresses.clear();
     try {
-        m_text = readWholeFile(m_path);
+        m_text = stamp ? readWholeFile(m_path) : std::string{};
     } catch (const FileError&) {
         m_text.clear();
-        return {};
+        return;
     }
-    return findAddressIn(m_text, account);
+    forEachLine(m_text, [&](std::string_view line) {
+        if (line.size() >= 5 && line[0] == '@') {
+            m_addresses.try_emplace(std::string(line.substr(1, 4)), line.size() > 7 ? line.substr(7) : std::string_view{});
+        }
+        return true;
+    });
+    m_stamp = stamp;
+}
+
+std::string ObjectFile::FindObjectAddress(std::string_view account)
+{
+    refresh();
+    const auto found = m_addresses.find(std::string(account));
+    return found == m_addresses.end() ? std::string{} : found->second;
 }
 
 std::vector<SupervisionLine> ObjectFile::readSupervisionLines()
 {
+    m_stamp.reset(); // read in full, whatever the stamp says
+    m_addresses.clear();
     m_text = readWholeFile(m_path);
     return supervisionLinesIn(m_text);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/durable_file.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dravnik::core {
@@ -14,8 +18,10 @@ struct SupervisionLine {
 };
 
 // The operator's object file Objects.txt: "@" address lines and ":"
-// supervision lines; anything else is a note. Read afresh on every use, so
-// an edit applies to the next report. Bytes stay Windows-1251.
+// supervision lines; anything else is a note. Every lookup sees the file as
+// it is at that moment, so an edit applies to the next report; the file is
+// read again only when its stamp changed (or it changed so lately that a
+// further change could hide behind the same stamp). Bytes stay Windows-1251.
 class ObjectFile final {
 public:
     explicit ObjectFile(std::filesystem::path file);
@@ -36,8 +42,12 @@ public:
     const std::string& TextTerminal() const { return m_text; }
 
 private:
+    void refresh();
+
     std::filesystem::path m_path;
     std::string m_text;
+    std::optional<FileStamp> m_stamp; // of m_text; nullopt: nothing read
+    std::unordered_map<std::string, std::string> m_addresses; // the first "@" line of each account
 };
 
 // The address an "@" line gives for an account, scanning text in the object

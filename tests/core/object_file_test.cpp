@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 using namespace dravnik::core;
 using dravnik::testing::TempDir;
 
@@ -39,6 +42,24 @@ TEST(ObjectFile, ReadsAfreshOnEveryLookupAndToleratesAMissingFile)
     dir.write("Objects.txt", "@5555  new\r\n");
     EXPECT_EQ(objects.FindObjectAddress("5555"), "new");
     EXPECT_EQ(objects.TextTerminal(), "@5555  new\r\n");
+}
+
+TEST(ObjectFile, AnEditIsSeenEvenWhenItKeepsTheSizeAndAnOldTimestamp)
+{
+    TempDir dir;
+    ObjectFile objects(dir / "Objects.txt");
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    dir.write("Objects.txt", "@5555  first\r\n");
+    std::filesystem::last_write_time(dir / "Objects.txt", past);
+    EXPECT_EQ(objects.FindObjectAddress("5555"), "first");
+    EXPECT_EQ(objects.FindObjectAddress("5555"), "first"); // from the index
+
+    dir.write("Objects.txt", "@5555  other\r\n");
+    std::filesystem::last_write_time(dir / "Objects.txt", past + std::chrono::seconds(1));
+    EXPECT_EQ(objects.FindObjectAddress("5555"), "other");
+
+    std::filesystem::remove(dir / "Objects.txt");
+    EXPECT_EQ(objects.FindObjectAddress("5555"), "");
 }
 
 TEST(ObjectFile, SupervisionLinesSkipShortOnes)
