@@ -1,90 +1,123 @@
 #include "app/json_event_sink.h"
 
+#include "app/json_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace dravnik::app {
-namespace {
 
-QString text(std::string_view bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
-
-QJsonObject event(const char* name) { return {{QStringLiteral("event"), QLatin1String(name)}}; }
-
-void emitLine(std::FILE* out, const QJsonObject& object)
+JsonEventSink::JsonEventSink(std::FILE* out) : m_out(out)
 {
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out);
-    std::fflush(out);
+    m_flush.setSingleShot(true);
+    m_flush.setInterval(0);
+    QObject::connect(&m_flush, &QTimer::timeout, &m_flush, [this] { flush(); });
 }
 
-} // namespace
+JsonEventSink::~JsonEventSink() { flush(); }
 
-void JsonEventSink::ready() { emitLine(m_out, event("ready")); }
+void JsonEventSink::flush()
+{
+    if (!m_pending.empty()) {
+        std::fwrite(m_pending.data(), 1, m_pending.size(), m_out);
+        m_pending.clear();
+    }
+    std::fflush(m_out);
+}
+
+// Fields are written in the order of their names, as before.
+std::string& JsonEventSink::begin(std::string_view name)
+{
+    m_pending += "{\"event\":";
+    appendJsonString(m_pending, name);
+    return m_pending;
+}
+
+void JsonEventSink::end()
+{
+    m_pending += "}\n";
+    if (!m_flush.isActive()) {
+        m_flush.start();
+    }
+}
+
+void JsonEventSink::ready()
+{
+    begin("ready");
+    end();
+}
 
 void JsonEventSink::row(int row, const std::array<std::string, 7>& cells, std::string_view colour)
 {
-    QJsonObject object = event("row");
-    object.insert(QStringLiteral("row"), row);
-    QJsonArray array;
-    for (const std::string& cell : cells) {
-        array.append(text(cell));
+    m_pending += "{\"cells\":[";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i != 0) {
+            m_pending.push_back(',');
+        }
+        appendJsonString(m_pending, cells[i]);
     }
-    object.insert(QStringLiteral("cells"), array);
-    object.insert(QStringLiteral("colour"), colour.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text(colour)));
-    emitLine(m_out, object);
+    m_pending += "],\"colour\":";
+    if (colour.empty()) {
+        m_pending += "null";
+    } else {
+        appendJsonString(m_pending, colour);
+    }
+    m_pending += ",\"event\":\"row\",\"row\":" + std::to_string(row);
+    end();
 }
 
 void JsonEventSink::rowDeleted(int row)
 {
-    QJsonObject object = event("row-deleted");
-    object.insert(QStringLiteral("row"), row);
-    emitLine(m_out, object);
+    begin("row-deleted") += ",\"row\":" + std::to_string(row);
+    end();
 }
 
 void JsonEventSink::sound(std::string_view sound)
 {
-    QJsonObject object = event("sound");
-    object.insert(QStringLiteral("sound"), text(sound));
-    emitLine(m_out, object);
+    begin("sound") += ",\"sound\":";
+    appendJsonString(m_pending, sound);
+    end();
 }
 
-void JsonEventSink::status(int panel, std::string_view statusText)
+void JsonEventSink::status(int panel, std::string_view text)
 {
-    QJsonObject object = event("status");
-    object.insert(QStringLiteral("panel"), panel);
-    object.insert(QStringLiteral("text"), text(statusText));
-    emitLine(m_out, object);
+    begin("status") += ",\"panel\":" + std::to_string(panel) + ",\"text\":";
+    appendJsonString(m_pending, text);
+    end();
 }
 
-void JsonEventSink::message(std::string_view messageText)
+void JsonEventSink::message(std::string_view text)
 {
-    QJsonObject object = event("message");
-    object.insert(QStringLiteral("text"), text(messageText));
-    emitLine(m_out, object);
+    begin("message") += ",\"text\":";
+    appendJsonString(m_pending, text);
+    end();
 }
 
-void JsonEventSink::confirm(std::string_view question, bool yes)
+void JsonEventSink::confirm(std::string_view text, bool yes)
 {
-    QJsonObject object = event("confirm");
-    object.insert(QStringLiteral("text"), text(question));
-    object.insert(QStringLiteral("answer"), yes ? QStringLiteral("yes") : QStringLiteral("no"));
-    emitLine(m_out, object);
+    m_pending += yes ? "{\"answer\":\"yes\"" : "{\"answer\":\"no\"";
+    m_pending += ",\"event\":\"confirm\",\"text\":";
+    appendJsonString(m_pending, text);
+    end();
 }
 
 void JsonEventSink::value(std::string_view name, const QJsonValue& value)
 {
-    QJsonObject object = event("value");
-    object.insert(QStringLiteral("name"), text(name));
-    object.insert(QStringLiteral("value"), value);
-    emitLine(m_out, object);
+    // Wrapped in an array so that any value, a bare number too, goes through the encoder.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    begin("value") += ",\"name\":";
+    appendJsonString(m_pending, name);
+    m_pending += ",\"value\":";
+    m_pending.append(wrapped.constData() + 1, static_cast<std::size_t>(wrapped.size() - 2));
+    end();
 }
 
-void JsonEventSink::error(std::string_view errorText)
+void JsonEventSink::error(std::string_view text)
 {
-    QJsonObject object = event("error");
-    object.insert(QStringLiteral("text"), text(errorText));
-    emitLine(m_out, object);
+    begin("error") += ",\"text\":";
+    appendJsonString(m_pending, text);
+    end();
 }
 
 } // namespace dravnik::app

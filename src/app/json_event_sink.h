@@ -2,14 +2,20 @@
 
 #include "app/event_sink.h"
 
+#include <QTimer>
+
 #include <cstdio>
+#include <string>
 
 namespace dravnik::app {
 
-// One JSON object per line, UTF-8, flushed per line, for scripts.
+// One JSON object per line, UTF-8, for scripts. Lines are written out before
+// the event loop next waits, all lines of one turn in one write: a busy desk
+// then pays one system call per report, not one per line.
 class JsonEventSink final : public EventSink {
 public:
-    explicit JsonEventSink(std::FILE* out) : m_out(out) {}
+    explicit JsonEventSink(std::FILE* out);
+    ~JsonEventSink() override;
 
     void ready() override;
     void row(int row, const std::array<std::string, 7>& cells, std::string_view colour) override;
@@ -21,8 +27,16 @@ public:
     void value(std::string_view name, const QJsonValue& value) override;
     void error(std::string_view text) override;
 
+    void flush();
+
 private:
+    // Opens {"event":NAME and returns the buffer for the remaining fields.
+    std::string& begin(std::string_view name);
+    void end();
+
     std::FILE* m_out;
+    std::string m_pending;
+    QTimer m_flush;
 };
 
 } // namespace dravnik::app
