@@ -2,6 +2,7 @@
 #include "app/headless_console.h"
 #include "app/headless_peers.h"
 #include "app/json_event_sink.h"
+#include "app/terminal_event_sink.h"
 #include "app/qt_settings_store.h"
 #include "app/run_modes.h"
 #include "app/unix_signals.h"
@@ -11,8 +12,11 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace dravnik::app {
 namespace {
@@ -33,7 +37,14 @@ int runHeadless(int argc, char** argv, const ProgramOptions& options)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle.data()));
 
-    JsonEventSink sink(stdout);
+    // A person at a terminal reads lines; a script reads JSON.
+    std::unique_ptr<EventSink> output;
+    if (!options.json && ::isatty(STDOUT_FILENO) == 1) {
+        output = std::make_unique<TerminalEventSink>(stdout);
+    } else {
+        output = std::make_unique<JsonEventSink>(stdout);
+    }
+    EventSink& sink = *output;
     HeadlessDialogs dialogs(sink);
     HeadlessSounds sounds(sink);
     core::SystemClock clock;

@@ -1,0 +1,92 @@
+#include "app/terminal_event_sink.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <string>
+
+namespace dravnik::app {
+namespace {
+
+// ANSI colours standing in for the table's row colours.
+std::string_view styleOf(std::string_view colour)
+{
+    if (colour == "red") return "\x1b[97;41m";
+    if (colour == "money-green") return "\x1b[30;42m";
+    if (colour == "yellow") return "\x1b[30;103m";
+    if (colour == "aqua") return "\x1b[30;106m";
+    if (colour == "highlight") return "\x1b[97;44m";
+    if (colour == "lime") return "\x1b[30;102m";
+    if (colour == "cream") return "\x1b[30;47m";
+    return {};
+}
+
+constexpr std::string_view kDim = "\x1b[2m";
+constexpr std::string_view kWarning = "\x1b[1;33m";
+constexpr std::string_view kError = "\x1b[1;31m";
+
+} // namespace
+
+void TerminalEventSink::line(std::string_view style, const std::string& text)
+{
+    const std::string out = style.empty() ? text + "\n" : std::string(style) + text + "\x1b[0m\n";
+    std::fwrite(out.data(), 1, out.size(), m_out);
+    std::fflush(m_out);
+}
+
+void TerminalEventSink::ready()
+{
+    line(kDim, "Дравнік готовий. Команди: set, click, key, answer, file, get, quit.");
+}
+
+void TerminalEventSink::row(int, const std::array<std::string, 7>& cells, std::string_view colour)
+{
+    // Date and time, port, object, event, group, zone, address.
+    line(styleOf(colour), cells[0] + "  " + cells[1] + "  " + cells[2] + "  " + cells[3] + "  гр." + cells[4] +
+                              " зона " + cells[5] + (cells[6].empty() ? "" : "  " + cells[6]));
+}
+
+void TerminalEventSink::rowDeleted(int) {}
+
+void TerminalEventSink::sound(std::string_view sound)
+{
+    if (sound == "alarm-wave" || sound == "fault-wave") {
+        std::fputc('\a', m_out);
+        std::fflush(m_out);
+    }
+}
+
+void TerminalEventSink::status(int panel, std::string_view text)
+{
+    if (panel == 3) {
+        if (!text.empty()) {
+            line(kWarning, "[увага] " + std::string(text));
+        }
+        return;
+    }
+    line(kDim, std::string(text));
+}
+
+void TerminalEventSink::message(std::string_view text) { line(kWarning, "[повідомлення] " + std::string(text)); }
+
+void TerminalEventSink::confirm(std::string_view text, bool yes)
+{
+    line(kWarning, "[питання] " + std::string(text) + " -> " + (yes ? "так" : "ні"));
+}
+
+void TerminalEventSink::value(std::string_view name, const QJsonValue& value)
+{
+    const QJsonDocument document = value.isArray()    ? QJsonDocument(value.toArray())
+                                   : value.isObject() ? QJsonDocument(value.toObject())
+                                                      : QJsonDocument(QJsonArray{value});
+    QByteArray text = document.toJson(QJsonDocument::Compact);
+    if (!value.isArray() && !value.isObject()) {
+        text = text.mid(1, text.size() - 2); // a single value without its brackets
+    }
+    line({}, std::string(name) + " = " + text.toStdString());
+}
+
+void TerminalEventSink::error(std::string_view text) { line(kError, "[помилка] " + std::string(text)); }
+
+} // namespace dravnik::app
