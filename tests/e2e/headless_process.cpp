@@ -9,6 +9,16 @@ namespace dravnik::testing {
 
 HeadlessProcess::HeadlessProcess(const QString& workdir, const QString& settingsFile, const QStringList& extraArguments,
                                  const QProcessEnvironment& environment)
+    : HeadlessProcess(QStringLiteral(DRAVNIK_BINARY),
+                      QStringList{QStringLiteral("--headless"), QStringLiteral("--workdir"), workdir,
+                                  QStringLiteral("--settings"), settingsFile} +
+                          extraArguments,
+                      environment)
+{
+}
+
+HeadlessProcess::HeadlessProcess(const QString& program, const QStringList& arguments,
+                                 const QProcessEnvironment& environment)
 {
     QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
     all.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -17,10 +27,7 @@ HeadlessProcess::HeadlessProcess(const QString& workdir, const QString& settings
     m_process.setProcessEnvironment(all);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readOutput(); });
-    QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--workdir"), workdir,
-                          QStringLiteral("--settings"), settingsFile};
-    arguments += extraArguments;
-    m_process.start(QStringLiteral(DRAVNIK_BINARY), arguments);
+    m_process.start(program, arguments);
     m_started = m_process.waitForStarted(10000);
 }
 

@@ -20,6 +20,8 @@ public:
     // `environment` adds to (or replaces in) the test's own environment.
     HeadlessProcess(const QString& workdir, const QString& settingsFile, const QStringList& extraArguments = {},
                     const QProcessEnvironment& environment = {});
+    // Any program that ends up running the console headless (the launcher, say).
+    HeadlessProcess(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment);
     ~HeadlessProcess();
 
     bool started() const { return m_started; }
