@@ -1,7 +1,9 @@
-// The operator's Objects.txt, however it was edited: address look-up and the
+// The operator's Objects.txt, however it was edited: address look-up (the
+// desk's indexed one must agree with a plain scan of the text) and the
 // supervision lines, with the counter arithmetic their periods meet.
 #include "core/object_file.h"
 #include "supervision/supervision_record.h"
+#include "support/temp_dir.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view account = input.substr(0, 4);
     const std::string_view text = input.substr(account.size());
 
+    static const testing::TempDir dir;
+    static core::ObjectFile objects(dir / "Objects.txt");
+    dir.write("Objects.txt", text);
+
     const std::string address = core::findAddressIn(text, account);
     if (address.size() > text.size() || address.find_first_of("\r\n") != std::string::npos) {
+        __builtin_trap();
+    }
+    if (objects.FindObjectAddress(account) != address) {
         __builtin_trap();
     }
     for (const core::SupervisionLine& line : core::supervisionLinesIn(text)) {

@@ -17,10 +17,6 @@ using namespace dravnik;
 
 namespace {
 
-// Journal lines kept before the journal is emptied as at noon, so a long
-// run neither fills the disk nor slows down.
-constexpr int kJournalRoom = 500;
-
 struct Road {
     Road() : stack("", receivers::RemoteCommands::defineControls)
     {
@@ -43,9 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t how = data[0];
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    if (world.stack.journal.JournalLineCount() >= kJournalRoom) {
-        world.stack.journal.emptyAfterHistory();
-    }
     if ((how & 0x10) != 0) {
         // A poll queued for the account the input names, as an operator would.
         core::ControlSet& controls = world.stack.controls;
@@ -83,5 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (world.stack.guard.held()) {
         __builtin_trap(); // a report must never leave the inputs blocked
     }
+    // Each input leaves the state it found: what it added is released, so the
+    // fuzzer's leak check (run after any input that keeps memory) stays quiet
+    // and fast.
+    world.stack.journal.emptyAfterHistory();
+    world.stack.table.clearRowsFrom(1);
+    world.stack.table.setRowCount(2);
+    world.stack.sounds.played.clear();
     return 0;
 }
