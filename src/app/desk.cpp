@@ -69,6 +69,10 @@ Desk::Desk(Environment environment)
     m_tableFiles = std::make_unique<supervision::TableFiles>(m_table, m_controls, m_status, m_env.dialogs,
                                                              std::filesystem::path("."), m_env.programFolder);
 
+    // A serial port that failed while running is the operator's to see at once.
+    m_receiverPort.lost.connect([this](const std::string& message) { showError(message); });
+    m_retransmitPort.lost.connect([this](const std::string& message) { showError(message); });
+
     // An operator must see at once that reports can no longer be journaled:
     // they are then neither acknowledged nor shown.
     m_journal.healthChanged.connect(

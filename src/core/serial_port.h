@@ -59,6 +59,9 @@ public:
     virtual std::string read(std::size_t maxBytes) = 0;
 
     Signal<> received;
+    // The port closed itself after a failure (a pulled adapter, a vanished
+    // far end); the operator's message. Told later, from the event loop.
+    Signal<const std::string&> lost;
 };
 
 // The start both serial inputs share: close the port, give it the name

@@ -187,6 +187,10 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
     if (m_port.isOpen()) {
         qWarning("serial port %s closed after an error: %s", m_name.c_str(), qUtf8Printable(m_port.errorString()));
         close();
+        // Not from inside the port's own error report: whoever listens may
+        // open a box and run a loop of its own.
+        const std::string message = error == QSerialPort::WriteError ? core::kSerialWriteFailed : core::kSerialReadFailed;
+        QTimer::singleShot(0, this, [this, message] { lost(message); });
     }
 }
 

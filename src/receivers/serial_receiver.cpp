@@ -28,6 +28,8 @@ SerialReceiver::SerialReceiver(core::SerialPort& port, core::ControlSet& control
       m_baudList(controls.at("cbBaudRate")), m_start(controls.at("ButtonStart")), m_stop(controls.at("ButtonStop"))
 {
     m_port.received.connect([this] { BComPort1RxChar(); });
+    // The controls must not claim a port that is gone; Stop still knows.
+    m_port.lost.connect([this](const std::string&) { EnableSerialControls(); });
 }
 
 void SerialReceiver::ButtonStartClick()

@@ -59,6 +59,11 @@ Retransmitter::Retransmitter(core::SerialPort& port, const core::Journal& journa
       m_heartbeatOn(controls.at("sCheckHeartEn")), m_heartbeatPeriod(controls.at("AdvEditPerHeart"))
 {
     m_port.received.connect([this] { BRetComPortRxChar(); });
+    // The buttons must not claim a station port that is gone.
+    m_port.lost.connect([this](const std::string&) {
+        m_controls.setEnabled(m_start, true);
+        m_controls.setEnabled(m_stop, false);
+    });
 }
 
 void Retransmitter::RetButtonStartClick()

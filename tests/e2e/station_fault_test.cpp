@@ -72,6 +72,9 @@ TEST_F(StationFaultTest, NoLineIsLostWhenTheStationIsSilentBabblesOrVanishes)
     // The line is cut while lines wait; reports keep coming meanwhile.
     station.reset();
     pair->cut();
+    const QJsonObject told = console->waitForEvent(QStringLiteral("message"));
+    EXPECT_EQ(told.value(QStringLiteral("text")).toString(), QStringLiteral("Помилка читання з порта"));
+    EXPECT_EQ(console->get(QStringLiteral("RetButtonStart.Enabled")), QJsonValue(true));
     EXPECT_EQ(exchange(tcpPort, report("003")), QByteArray("\x06"));
     EXPECT_EQ(console->get(QStringLiteral("JournalLineCount")), QJsonValue(3));
     EXPECT_EQ(console->get(QStringLiteral("RetransmitCursor")), QJsonValue(0));
@@ -82,7 +85,6 @@ TEST_F(StationFaultTest, NoLineIsLostWhenTheStationIsSilentBabblesOrVanishes)
     ASSERT_TRUE(pair->ready());
     plugIn(*pair);
     station = std::make_unique<PtyPeer>(pair->b());
-    console->send(QStringLiteral("click RetButtonStop"));
     console->send(QStringLiteral("click RetButtonStart"));
     std::vector<std::string> lines;
     for (std::size_t seen = 0; lines.size() < 3; seen += 21) {

@@ -193,11 +193,18 @@ TEST_F(SerialReceiverTest, StopOnAClosedPortOpensAndClosesItOnce)
     EXPECT_THROW(receiver.ButtonStopClick(), core::SerialError);
 }
 
-TEST_F(SerialReceiverTest, StopAfterThePortVanishedGivesTheControlsBack)
+TEST_F(SerialReceiverTest, APortThatVanishesSaysSoAndGivesTheControlsBack)
 {
     start();
+    std::vector<std::string> lost;
+    port.lost.connect([&](const std::string& message) { lost.push_back(message); });
     pair.cut();
-    ASSERT_TRUE(waitFor([&] { return !port.connected(); }));
+    ASSERT_TRUE(waitFor([&] { return !lost.empty(); }));
+    EXPECT_EQ(lost, std::vector<std::string>{core::kSerialReadFailed});
+    EXPECT_FALSE(port.connected());
+    EXPECT_EQ(controlState(), "1110");
+    // Stop (Ctrl+0 reaches it even while its button is disabled) does not
+    // try to open what is gone.
     EXPECT_NO_THROW(receiver.ButtonStopClick());
     EXPECT_EQ(controlState(), "1110");
     EXPECT_EQ(sounds.played.back(), core::Sound::Exclamation);
