@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -64,6 +65,9 @@ int main(int argc, char** argv)
         }
     }
     raiseOpenFileLimit();
+    // Past a file-size limit an append must fail as any write failure does
+    // (journal unavailable, no acknowledgement), not end the console.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (options.headless) {
         return app::runHeadless(argc, argv, options);
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -124,3 +125,29 @@ INSTANTIATE_TEST_SUITE_P(Faults, JournalFaultTest, ::testing::ValuesIn(kFaults),
                              }
                              return name;
                          });
+
+// Past a file-size limit an append fails like any other write: the console
+// stays up, cuts off the half line it wrote and acknowledges nothing, until
+// the journal has room again.
+TEST_F(ConsoleTest, AFileSizeLimitMakesTheJournalUnavailableWithoutEndingTheConsole)
+{
+    const std::string full = std::string(4000, 'x') + "\r\n";
+    dir.write("events.txt", full);
+    // Room for the old line, not for a new one.
+    console = std::make_unique<HeadlessProcess>(
+        QStringLiteral("prlimit"),
+        QStringList{QStringLiteral("--fsize=4020"), QStringLiteral("--"), QStringLiteral(DRAVNIK_BINARY),
+                    QStringLiteral("--headless"), QStringLiteral("--workdir"), qPath(dir.path()),
+                    QStringLiteral("--settings"), qPath(dir / "s.ini")},
+        QProcessEnvironment{});
+    ASSERT_FALSE(console->waitForEvent(QStringLiteral("ready"), 30000).isEmpty());
+    connectTcp();
+
+    EXPECT_EQ(exchange(tcpPort, report()), QByteArray());
+    EXPECT_EQ(panel(3), QStringLiteral("Журнал недоступний!"));
+    EXPECT_EQ(dir.read("events.txt"), full);
+
+    dir.write("events.txt", "");
+    EXPECT_EQ(exchange(tcpPort, report()), QByteArray("\x06"));
+    EXPECT_EQ(panel(3), QString());
+}
