@@ -27,8 +27,8 @@ struct World : fuzzing::FuzzDesk {
     std::vector<std::string> snapshot()
     {
         std::vector<std::string> values;
-        for (const app::SettingSpec& spec : app::kPersistedSettings) {
-            const std::string_view name = spec.name.substr(0, spec.name.find('.'));
+        for (const app::PersistedSetting& setting : app::kPersistedSettings) {
+            const std::string_view name = setting.name.substr(0, setting.name.find('.'));
             if (name == "MainForm") {
                 continue;
             }

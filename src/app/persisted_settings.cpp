@@ -18,29 +18,29 @@ Target split(std::string_view name)
 
 void restoreSettings(SettingsStore& store, core::ControlSet& controls, WindowPosition& position)
 {
-    for (const SettingSpec& spec : kPersistedSettings) {
-        const Target target = split(spec.name);
+    for (const PersistedSetting& setting : kPersistedSettings) {
+        const Target target = split(setting.name);
         if (target.control == "MainForm") {
-            if (const auto value = store.readInteger(spec.name)) {
+            if (const auto value = store.readInteger(setting.name)) {
                 (target.property == "Left" ? position.left : position.top) = *value;
             }
             continue;
         }
         core::Control& control = controls.at(target.control);
-        switch (spec.type) {
+        switch (setting.type) {
         case SettingType::String:
-            if (const auto value = store.readString(spec.name)) {
+            if (const auto value = store.readString(setting.name)) {
                 controls.setText(control, *value);
             }
             break;
         case SettingType::Integer:
-            if (const auto value = store.readInteger(spec.name)) {
+            if (const auto value = store.readInteger(setting.name)) {
                 const bool inList = *value >= 0 && static_cast<std::size_t>(*value) < control.items.size();
                 controls.setItemIndex(control, inList ? *value : -1);
             }
             break;
         case SettingType::Boolean:
-            if (const auto value = store.readBoolean(spec.name)) {
+            if (const auto value = store.readBoolean(setting.name)) {
                 controls.setChecked(control, *value);
             }
             break;
@@ -50,17 +50,17 @@ void restoreSettings(SettingsStore& store, core::ControlSet& controls, WindowPos
 
 bool saveSettings(SettingsStore& store, const core::ControlSet& controls, const WindowPosition& position)
 {
-    for (const SettingSpec& spec : kPersistedSettings) {
-        const Target target = split(spec.name);
+    for (const PersistedSetting& setting : kPersistedSettings) {
+        const Target target = split(setting.name);
         if (target.control == "MainForm") {
-            store.writeInteger(spec.name, target.property == "Left" ? position.left : position.top);
+            store.writeInteger(setting.name, target.property == "Left" ? position.left : position.top);
             continue;
         }
         const core::Control& control = controls.at(target.control);
-        switch (spec.type) {
-        case SettingType::String: store.writeString(spec.name, control.text); break;
-        case SettingType::Integer: store.writeInteger(spec.name, control.itemIndex); break;
-        case SettingType::Boolean: store.writeBoolean(spec.name, control.checked); break;
+        switch (setting.type) {
+        case SettingType::String: store.writeString(setting.name, control.text); break;
+        case SettingType::Integer: store.writeInteger(setting.name, control.itemIndex); break;
+        case SettingType::Boolean: store.writeBoolean(setting.name, control.checked); break;
         }
     }
     return store.flush();

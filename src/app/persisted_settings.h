@@ -10,13 +10,13 @@ namespace dravnik::app {
 
 enum class SettingType { String, Integer, Boolean };
 
-struct SettingSpec {
+struct PersistedSetting {
     std::string_view name; // control name, a dot, and Text, ItemIndex or Checked
     SettingType type;
 };
 
 // The 23 persisted values, in the order they are read at start and written at exit.
-inline constexpr std::array<SettingSpec, 23> kPersistedSettings = {{
+inline constexpr std::array<PersistedSetting, 23> kPersistedSettings = {{
     {"AdvMaskEdit_IP_ADR.Text", SettingType::String},
     {"AdvEdit_PortServer.Text", SettingType::String},
     {"EDIT_PORT_UDP.Text", SettingType::String},

@@ -25,9 +25,9 @@ core::ControlSet settingsControls()
     for (const char* list : {"cbBaudRate", "cbRetBaudRate"}) {
         controls.add({.name = list, .itemIndex = 12, .items = std::vector<std::string>(15, "x")});
     }
-    for (const SettingSpec& spec : kPersistedSettings) {
-        if (spec.type == SettingType::Boolean) {
-            const std::string name(spec.name.substr(0, spec.name.find('.')));
+    for (const PersistedSetting& setting : kPersistedSettings) {
+        if (setting.type == SettingType::Boolean) {
+            const std::string name(setting.name.substr(0, setting.name.find('.')));
             controls.add({.name = name, .checked = false});
         }
     }
