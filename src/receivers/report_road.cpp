@@ -17,16 +17,15 @@ ReportRoad::ReportRoad(core::ReportGuard& guard, core::Journal& journal, core::E
 
 ReportResult ReportRoad::tcpRead(std::string_view text, const ReplyWriter& reply)
 {
-    if (m_guard.held()) {
-        return {ReportOutcome::Busy, {}};
-    }
-    if (!core::isReport(text)) {
-        return {ReportOutcome::NotReport, {}};
-    }
-    return run(core::PortTag::Tcp, text, Answer::CommandOrAckAfterJournal, reply);
+    return rawText(core::PortTag::Tcp, text, Answer::CommandOrAckAfterJournal, reply);
 }
 
 ReportResult ReportRoad::serialChunk(std::string_view text, const ReplyWriter& reply)
+{
+    return rawText(core::PortTag::Com, text, Answer::AckAfterJournal, reply);
+}
+
+ReportResult ReportRoad::rawText(core::PortTag tag, std::string_view text, Answer answer, const ReplyWriter& reply)
 {
     if (m_guard.held()) {
         return {ReportOutcome::Busy, {}};
@@ -34,7 +33,7 @@ ReportResult ReportRoad::serialChunk(std::string_view text, const ReplyWriter& r
     if (!core::isReport(text)) {
         return {ReportOutcome::NotReport, {}};
     }
-    return run(core::PortTag::Com, text, Answer::AckAfterJournal, reply);
+    return run(tag, text, answer, reply);
 }
 
 ReportResult ReportRoad::datagram(std::string_view bytes, const ReplyWriter& reply)

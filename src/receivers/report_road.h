@@ -52,6 +52,8 @@ public:
 
 private:
     enum class Answer { AckAfterJournal, CommandOrAckAfterJournal, OkAfterRow };
+    // The inputs that receive raw text: busy test and acceptance rule first.
+    ReportResult rawText(core::PortTag tag, std::string_view text, Answer answer, const ReplyWriter& reply);
     ReportResult run(core::PortTag tag, std::string_view line, Answer answer, const ReplyWriter& reply);
 
     core::ReportGuard& m_guard;
