@@ -66,7 +66,8 @@ void EventDecoder::AddEvent(PortTag tag, std::string_view line)
         m_table.setCell(target, 5, cp1251ToUtf8(zone(line)));
         m_table.setCell(target, 6, cp1251ToUtf8(m_objects.FindObjectAddress(account(line))));
 
-        const std::string key = cp1251ToUtf8(eventKey(line));
+        const std::string shownKey = shownEventKey(line);
+        const std::string key = cp1251ToUtf8(shownKey);
         if (isRestore(line)) {
             m_table.setRowColour(target, look.restoreColour);
             m_table.setCell(target, 3, key + ": Відновлення-");
@@ -83,7 +84,7 @@ void EventDecoder::AddEvent(PortTag tag, std::string_view line)
                 play(Sound::StopBeep);
             }
         }
-        m_table.setCell(target, 3, m_table.cell(target, 3) + std::string(DescribeEvent(eventKey(line))));
+        m_table.setCell(target, 3, m_table.cell(target, 3) + std::string(DescribeEvent(shownKey)));
         for (const unsigned column : kCentredColumns) {
             m_table.setCentred(target, static_cast<int>(column), true);
         }

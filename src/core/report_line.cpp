@@ -32,7 +32,26 @@ std::string_view eventCode(std::string_view line) { return field(line, 13, 3); }
 std::string_view group(std::string_view line) { return field(line, 16, 2); }
 std::string_view zone(std::string_view line) { return field(line, 18, 3); }
 
-bool isRestore(std::string_view line) { return qualifier(line) == 'R'; }
+char shownQualifier(std::string_view line)
+{
+    switch (const char letter = qualifier(line)) {
+    case '1': return 'E';
+    case '3': return 'R';
+    case '6': return 'P';
+    default: return letter;
+    }
+}
+
+std::string shownEventKey(std::string_view line)
+{
+    std::string key(eventKey(line));
+    if (!key.empty()) {
+        key.front() = shownQualifier(line);
+    }
+    return key;
+}
+
+bool isRestore(std::string_view line) { return shownQualifier(line) == 'R'; }
 
 std::string_view tagText(PortTag tag)
 {

@@ -26,7 +26,13 @@ std::string_view eventCode(std::string_view line); // 13-15
 std::string_view group(std::string_view line);     // 16-17
 std::string_view zone(std::string_view line);      // 18-20
 
-bool isRestore(std::string_view line); // qualifier "R", upper case only
+// Some senders put the Contact ID qualifier digit where the line has its
+// letter: 1 a new event, 3 a restore, 6 still present. The row reads them as
+// E, R and P; the journal keeps the line as received.
+char shownQualifier(std::string_view line);
+std::string shownEventKey(std::string_view line); // eventKey with the qualifier as shown
+
+bool isRestore(std::string_view line); // shown qualifier "R", upper case only
 
 // Where a report came from.
 enum class PortTag { Tcp, Com, Grf, Tst, Srv };

@@ -120,6 +120,12 @@ TEST_F(DecoderTest, ColoursSoundsAndTextsPerCategoryAndQualifier)
         {"5010 180001R13001001$", RowColour::None, "R130: Відновлення-Норма після Тривоги в зоні", {}},
         {"5010 180001P13001001$", RowColour::Red, "P130: Якась Тривога", {{Sound::AlarmWave, RowColour::None, ""}}},
         {"5010 180001r13001001$", RowColour::Red, "r130: Якась Тривога", {{Sound::AlarmWave, RowColour::None, ""}}},
+        // Contact ID qualifier digits where the letter stands.
+        {"5001 185555113001003$", RowColour::Red, "E130: Тривога в зоні", {{Sound::AlarmWave, RowColour::None, ""}}},
+        {"5001 185555313001003$", RowColour::None, "R130: Відновлення-Норма після Тривоги в зоні", {}},
+        {"5001 185555613001003$", RowColour::Red, "P130: Якась Тривога", {{Sound::AlarmWave, RowColour::None, ""}}},
+        {"5001 185555340101003$", RowColour::Highlight, "R401: Відновлення-Постановка користувачем", {}},
+        {"5001 185555213001003$", RowColour::Red, "2130: Якась Тривога", {{Sound::AlarmWave, RowColour::None, ""}}},
     };
     set("CB_TEST_MISC", true);
     for (const Case& c : cases) {

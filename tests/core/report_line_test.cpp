@@ -38,6 +38,17 @@ TEST(ReportLine, FieldsStandAtTheirPositions)
     EXPECT_FALSE(isRestore("5010 18AB12r60102034$"));
 }
 
+TEST(ReportLine, QualifierDigitsAreShownAsLetters)
+{
+    EXPECT_EQ(shownEventKey("5001 185555113001003$"), "E130");
+    EXPECT_EQ(shownEventKey("5001 185555313001003$"), "R130");
+    EXPECT_EQ(shownEventKey("5001 185555613001003$"), "P130");
+    EXPECT_EQ(shownEventKey("5001 185555213001003$"), "2130");
+    EXPECT_EQ(shownEventKey("5001 185555R13001003$"), "R130");
+    EXPECT_TRUE(isRestore("5001 185555313001003$"));
+    EXPECT_EQ(shownEventKey("5010"), "");
+}
+
 TEST(ReportLine, ShortTextsNeverReadPastTheirEnd)
 {
     EXPECT_EQ(account("5010 18AB"), "AB");
