@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace dravnik::core {
 
@@ -19,6 +21,13 @@ struct LocalDateTime {
 
 std::string formatDate(const LocalDateTime& t); // "dd.mm.yy"
 std::string formatTime(const LocalDateTime& t); // "hh:mm:ss", 24-hour clock
+
+// Reads "dd.mm.yy hh:mm:ss" exactly as formatDate and formatTime write it (years
+// 2000..2099); nullopt for anything else, an impossible date included.
+std::optional<LocalDateTime> parseDateTime(std::string_view text);
+
+// Seconds from one wall-clock reading to a later one, counted on the calendar.
+long long secondsBetween(const LocalDateTime& from, const LocalDateTime& to);
 
 class Clock {
 public:
