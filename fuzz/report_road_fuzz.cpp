@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     receivers::ReportResult result;
     switch (how % 3) {
-    case 0: result = world.road.tcpRead(bytes, writer); break;
-    case 1: result = world.road.serialChunk(bytes, writer); break;
+    case 0: result = world.road.tcpFrame(bytes, writer); break;
+    case 1: result = world.road.serialFrame(bytes, writer); break;
     default: result = world.road.datagram(bytes, writer); break;
     }
 

@@ -53,7 +53,7 @@ Desk::Desk(Environment environment)
         [this](std::string_view account) { m_supervision->ResetSupervisionCounter(account); });
     m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_env.dialogs, m_env.sounds);
     m_serialReceiver =
-        std::make_unique<receivers::SerialReceiver>(m_receiverPort, m_controls, m_env.sounds, *m_road);
+        std::make_unique<receivers::SerialReceiver>(m_receiverPort, m_controls, m_env.sounds, m_warnings, *m_road);
     m_retransmitter = std::make_unique<retransmit::Retransmitter>(
         m_retransmitPort, m_journal, m_controls, m_env.sounds, m_heartbeatTimer,
         [this](int delay, std::function<void()> task) {
@@ -65,7 +65,8 @@ Desk::Desk(Environment environment)
         m_env.clock, m_controls, m_status, m_guard, m_saveHistoryTimer, *m_supervision, *m_autosave,
         std::string(kLongCaption),
         supervision::TickHooks{[this] { return m_servers->refreshConnectionCount(); },
-                               [this] { return m_retransmitter->forwarding(); }});
+                               [this] { return m_retransmitter->forwarding(); },
+                               [this] { m_serialReceiver->secondPassed(); }});
     m_tableFiles = std::make_unique<supervision::TableFiles>(m_table, m_controls, m_status, m_env.dialogs,
                                                              std::filesystem::path("."), m_env.programFolder);
 
@@ -75,8 +76,9 @@ Desk::Desk(Environment environment)
 
     // An operator must see at once that reports can no longer be journaled:
     // they are then neither acknowledged nor shown.
-    m_journal.healthChanged.connect(
-        [this](bool healthy) { m_status.setPanel(3, healthy ? std::string{} : std::string(kJournalUnavailable)); });
+    m_journal.healthChanged.connect([this](bool healthy) {
+        m_warnings.set("journal", healthy ? std::string{} : std::string(kJournalUnavailable));
+    });
 
     m_actions = {
         {"ButtonConnect", [this] { m_servers->ButtonConnectClick(); }},
@@ -110,7 +112,7 @@ void Desk::FormCreate()
 {
     m_journal.load();
     if (!m_journal.healthy()) {
-        m_status.setPanel(3, std::string(kJournalUnavailable));
+        m_warnings.set("journal", std::string(kJournalUnavailable));
     }
 
     try {

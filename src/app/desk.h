@@ -14,6 +14,7 @@
 #include "core/signal.h"
 #include "core/sounds.h"
 #include "core/status_bar.h"
+#include "core/status_warnings.h"
 #include "receivers/qt_serial_port.h"
 #include "receivers/remote_commands.h"
 #include "receivers/report_road.h"
@@ -108,6 +109,7 @@ private:
     QObject m_context; // owns the deferred tasks; they die with the desk
     core::ControlSet m_controls;
     core::StatusBar m_status;
+    core::StatusWarnings m_warnings{m_status};
     core::EventTable m_table;
     core::Journal m_journal;
     core::ObjectFile m_objects;

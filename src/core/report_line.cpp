@@ -24,6 +24,20 @@ bool isReport(std::string_view text)
     return text.size() == kReportLength && text.front() == '5';
 }
 
+bool isReceiverHeartbeat(std::string_view frame)
+{
+    constexpr std::size_t kMaxDigits = 7;
+    if (frame.size() < 4 || frame.front() != '1' || !isLineTerminator(frame.back())) {
+        return false;
+    }
+    const std::string_view body = frame.substr(1, frame.size() - 2);
+    const std::size_t digits = body.find_first_not_of("0123456789ABCDEFabcdef");
+    const std::size_t at = body.find('@');
+    return digits != std::string_view::npos && digits >= 2 && digits <= kMaxDigits && at != std::string_view::npos &&
+           body.find_first_not_of(' ', digits) == at &&
+           body.find_first_not_of(' ', at + 1) == std::string_view::npos;
+}
+
 std::string_view account(std::string_view line) { return field(line, 8, 4); }
 char qualifier(std::string_view line) { return at(line, 12); }
 std::string_view eventKey(std::string_view line) { return field(line, 12, 4); }

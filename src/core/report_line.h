@@ -16,6 +16,10 @@ inline constexpr std::size_t kReportLength = 21;
 // The acceptance rule of the raw-text inputs: exactly 21 bytes, first "5".
 bool isReport(std::string_view text);
 
+// What ends a line on a stream: 0x14 as receivers send it, CR and LF as
+// some senders and gateways do.
+constexpr bool isLineTerminator(char c) { return c == '\x14' || c == '\r' || c == '\n'; }
+
 // Field access by fixed position. The accessors never read past the end of
 // a short line: a missing field is empty (or '\0' for a single character).
 std::string_view account(std::string_view line);   // 8-11
@@ -33,6 +37,11 @@ char shownQualifier(std::string_view line);
 std::string shownEventKey(std::string_view line); // eventKey with the qualifier as shown
 
 bool isRestore(std::string_view line); // shown qualifier "R", upper case only
+
+// A receiver heartbeat: "1", the receiver and line digits (as in "1011" or
+// "1RRLLL"), blanks, "@", blanks and a terminator (0x14, CR or LF), e.g.
+// "1011           @    " 0x14. It is answered, never journaled.
+bool isReceiverHeartbeat(std::string_view frame);
 
 // Where a report came from.
 enum class PortTag { Tcp, Com, Grf, Tst, Srv };

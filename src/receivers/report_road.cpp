@@ -15,18 +15,27 @@ ReportRoad::ReportRoad(core::ReportGuard& guard, core::Journal& journal, core::E
 {
 }
 
-ReportResult ReportRoad::tcpRead(std::string_view text, const ReplyWriter& reply)
+ReportResult ReportRoad::tcpFrame(std::string_view frame, const ReplyWriter& reply)
 {
-    return rawText(core::PortTag::Tcp, text, Answer::CommandOrAckAfterJournal, reply);
+    return rawText(core::PortTag::Tcp, frame, Answer::CommandOrAckAfterJournal, reply);
 }
 
-ReportResult ReportRoad::serialChunk(std::string_view text, const ReplyWriter& reply)
+ReportResult ReportRoad::serialFrame(std::string_view frame, const ReplyWriter& reply)
 {
-    return rawText(core::PortTag::Com, text, Answer::AckAfterJournal, reply);
+    return rawText(core::PortTag::Com, frame, Answer::AckAfterJournal, reply);
 }
 
 ReportResult ReportRoad::rawText(core::PortTag tag, std::string_view text, Answer answer, const ReplyWriter& reply)
 {
+    if (core::isReceiverHeartbeat(text)) {
+        // A receiver stops passing events until its heartbeat is answered.
+        try {
+            reply(kAck);
+        } catch (const std::exception& error) {
+            return {ReportOutcome::Failed, error.what()};
+        }
+        return {ReportOutcome::Heartbeat, {}};
+    }
     if (m_guard.held()) {
         return {ReportOutcome::Busy, {}};
     }

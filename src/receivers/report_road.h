@@ -15,6 +15,7 @@ inline constexpr std::string_view kAck = "\x06";
 
 enum class ReportOutcome {
     NotReport, // dropped: not a report (wrong length, wrong first character)
+    Heartbeat, // a receiver heartbeat: answered 0x06, nothing else
     Busy,      // dropped: another report was being processed
     Accepted,  // journaled, answered and decoded
     Failed,    // an error ended the processing; see error
@@ -39,11 +40,11 @@ public:
     ReportRoad(core::ReportGuard& guard, core::Journal& journal, core::EventDecoder& decoder,
                RemoteCommands& commands, ResetSupervision resetSupervision);
 
-    // Everything one TCP read gave. Answers 0x06, or a queued command's two
+    // One frame of a TCP connection. Answers 0x06, or a queued command's two
     // bytes, after the journal line and before the row.
-    ReportResult tcpRead(std::string_view text, const ReplyWriter& reply);
-    // One framed serial chunk. Answers 0x06 after the journal line.
-    ReportResult serialChunk(std::string_view text, const ReplyWriter& reply);
+    ReportResult tcpFrame(std::string_view frame, const ReplyWriter& reply);
+    // One frame of the serial receiver. Answers 0x06 after the journal line.
+    ReportResult serialFrame(std::string_view frame, const ReplyWriter& reply);
     // One UDP datagram. Answers "OK" after the row.
     ReportResult datagram(std::string_view bytes, const ReplyWriter& reply);
 
@@ -52,7 +53,8 @@ public:
 
 private:
     enum class Answer { AckAfterJournal, CommandOrAckAfterJournal, OkAfterRow };
-    // The inputs that receive raw text: busy test and acceptance rule first.
+    // The inputs that receive raw text: busy test and acceptance rule first;
+    // a receiver heartbeat is answered at once.
     ReportResult rawText(core::PortTag tag, std::string_view text, Answer answer, const ReplyWriter& reply);
     ReportResult run(core::PortTag tag, std::string_view line, Answer answer, const ReplyWriter& reply);
 

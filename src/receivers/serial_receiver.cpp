@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::size_t kReadLimit = 400;
 constexpr const char* kAutoConnectHint = "Автоматично підключити канал при старті програми";
+constexpr const char* kLinkSlot = "serial-receiver";
+constexpr const char* kReceiverSilent = "Приймач на COM-порту мовчить!";
 
 } // namespace
 
@@ -23,13 +25,17 @@ void SerialReceiver::defineControls(core::ControlSet& controls)
 }
 
 SerialReceiver::SerialReceiver(core::SerialPort& port, core::ControlSet& controls, core::SoundPlayer& sounds,
-                               ReportRoad& road)
-    : m_port(port), m_controls(controls), m_sounds(sounds), m_road(road), m_portList(controls.at("cbPort")),
+                               core::StatusWarnings& warnings, ReportRoad& road)
+    : m_port(port), m_controls(controls), m_sounds(sounds), m_warnings(warnings), m_road(road),
+      m_portList(controls.at("cbPort")),
       m_baudList(controls.at("cbBaudRate")), m_start(controls.at("ButtonStart")), m_stop(controls.at("ButtonStop"))
 {
     m_port.received.connect([this] { BComPort1RxChar(); });
     // The controls must not claim a port that is gone; Stop still knows.
-    m_port.lost.connect([this](const std::string&) { EnableSerialControls(); });
+    m_port.lost.connect([this](const std::string&) {
+        EnableSerialControls();
+        forgetReceiver();
+    });
 }
 
 void SerialReceiver::ButtonStartClick()
@@ -38,6 +44,7 @@ void SerialReceiver::ButtonStartClick()
         return;
     }
     m_started = true;
+    forgetReceiver();
     m_sounds.play(core::Sound::Question);
     DisableSerialControls();
     m_port.write("1");
@@ -52,6 +59,7 @@ void SerialReceiver::ButtonStopClick()
         m_port.close();
     }
     m_started = false;
+    forgetReceiver();
     m_sounds.play(core::Sound::Exclamation);
     EnableSerialControls();
 }
@@ -76,7 +84,30 @@ void SerialReceiver::BComPort1RxChar()
 {
     // A failed report (journal or answer) is dropped unanswered inside the
     // road; the port keeps receiving, so the receiver's resend gets through.
-    m_road.serialChunk(m_port.read(kReadLimit), [this](std::string_view bytes) { m_port.write(bytes); });
+    const ReplyWriter reply = [this](std::string_view bytes) { m_port.write(bytes); };
+    m_framer.feed(m_port.read(kReadLimit), [this, &reply](std::string_view frame) {
+        const ReportOutcome outcome = m_road.serialFrame(frame, reply).outcome;
+        if (outcome != ReportOutcome::NotReport && m_link.spoke(outcome == ReportOutcome::Heartbeat)) {
+            m_warnings.clear(kLinkSlot);
+        }
+        return true;
+    });
+}
+
+void SerialReceiver::secondPassed()
+{
+    if (m_port.connected() && m_link.secondPassed()) {
+        m_warnings.set(kLinkSlot, kReceiverSilent);
+        if (m_controls.at("CB_Sounds").checked) {
+            m_sounds.play(core::Sound::FaultWave);
+        }
+    }
+}
+
+void SerialReceiver::forgetReceiver()
+{
+    m_link.reset();
+    m_warnings.clear(kLinkSlot);
 }
 
 } // namespace dravnik::receivers

@@ -13,8 +13,8 @@ namespace dravnik::receivers {
 namespace {
 
 // A report is 21 bytes; this only bounds what a connection that streams
-// without pause can make us hold. The socket stops reading from the system
-// when its buffer is full, so memory per connection stays fixed.
+// without pause can make us hold at once. The socket stops reading from the
+// system when its buffer is full, so memory per connection stays fixed.
 constexpr qint64 kReadBufferSize = 64 * 1024;
 
 // After an accept error it does not take for a passing one, the server stops
@@ -48,7 +48,7 @@ void TcpReceiver::start(const QHostAddress& address, quint16 port)
 void TcpReceiver::stop()
 {
     while (!m_connections.empty()) {
-        closeConnection(m_connections.front());
+        closeConnection(m_connections.front().socket);
     }
     m_server.close();
 }
@@ -61,10 +61,11 @@ void TcpReceiver::acceptPending()
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // The new connection is always served; only older ones make room.
         if (m_countAtLastTick() >= kConnectionLimit && !m_connections.empty()) {
-            closeConnection(m_connections.front());
+            closeConnection(m_connections.front().socket);
         }
-        m_connections.push_back(socket);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        const auto connection = m_connections.insert(m_connections.end(), Connection{socket, {}});
+        // The entry lives until forget() disconnects the socket from us.
+        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { closeConnection(socket); });
     }
@@ -79,23 +80,32 @@ void TcpReceiver::retryAcceptingLater()
     });
 }
 
-void TcpReceiver::read(QTcpSocket* socket)
+void TcpReceiver::read(Connections::iterator connection)
 {
+    QTcpSocket* socket = connection->socket;
     const QByteArray text = socket->readAll();
-    const ReportResult result =
-        m_road.tcpRead(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                       [socket](std::string_view bytes) {
-                           const auto size = static_cast<qint64>(bytes.size());
-                           if (socket->write(bytes.data(), size) != size) {
-                               throw std::runtime_error(socket->errorString().toStdString());
-                           }
-                           // The answer leaves before the row is decoded.
-                           socket->flush();
-                       });
-    if (result.outcome == ReportOutcome::Failed) {
+    const ReplyWriter reply = [socket](std::string_view bytes) {
+        const auto size = static_cast<qint64>(bytes.size());
+        if (socket->write(bytes.data(), size) != size) {
+            throw std::runtime_error(socket->errorString().toStdString());
+        }
+        // The answer leaves before the row is decoded.
+        socket->flush();
+    };
+    bool failed = false;
+    connection->framer.feed(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                            [&](std::string_view frame) {
+                                const ReportOutcome outcome = m_road.tcpFrame(frame, reply).outcome;
+                                m_heartbeats += outcome == ReportOutcome::Heartbeat ? 1 : 0;
+                                failed = outcome == ReportOutcome::Failed;
+                                Q_EMIT frameHandled(outcome);
+                                return !failed;
+                            });
+    // A failed report is not answered; the sender's resend comes on a new
+    // connection, so the frames after it in this one are dropped with it.
+    if (failed) {
         closeConnection(socket);
     }
-    Q_EMIT readHandled(result.outcome);
 }
 
 void TcpReceiver::closeConnection(QTcpSocket* socket)
@@ -111,7 +121,8 @@ void TcpReceiver::closeConnection(QTcpSocket* socket)
 
 bool TcpReceiver::forget(QTcpSocket* socket)
 {
-    const auto it = std::find(m_connections.begin(), m_connections.end(), socket);
+    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                 [socket](const Connection& connection) { return connection.socket == socket; });
     if (it == m_connections.end()) {
         return false;
     }

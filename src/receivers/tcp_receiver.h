@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receivers/line_framer.h"
 #include "receivers/report_road.h"
 
 #include <QHostAddress>
@@ -17,9 +18,9 @@ namespace dravnik::receivers {
 // connection closes the oldest open one.
 inline constexpr int kConnectionLimit = 300;
 
-// The TCP server of the desk. Each read of a connection hands everything
-// received on it so far to the report road, which answers on that same
-// connection. Runs on the main event loop.
+// The TCP server of the desk. Each connection's byte stream is cut into
+// frames; every frame takes the report road, which answers on that same
+// connection, in the order the frames arrived. Runs on the main event loop.
 class TcpReceiver final : public QObject {
     Q_OBJECT
 
@@ -41,21 +42,31 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     int openConnectionCount() const { return static_cast<int>(m_connections.size()); }
 
+    // Receiver heartbeats answered on any connection since the start.
+    int heartbeatCount() const { return m_heartbeats; }
+
 Q_SIGNALS:
-    // After each read of a connection was handled.
-    void readHandled(dravnik::receivers::ReportOutcome outcome);
+    // After each frame of a connection was handled.
+    void frameHandled(dravnik::receivers::ReportOutcome outcome);
 
 private:
+    struct Connection {
+        QTcpSocket* socket;
+        LineFramer framer;
+    };
+    using Connections = std::list<Connection>;
+
     void acceptPending();
     void retryAcceptingLater();
-    void read(QTcpSocket* socket);
+    void read(Connections::iterator connection);
     void closeConnection(QTcpSocket* socket);
     bool forget(QTcpSocket* socket);
 
     ReportRoad& m_road;
     CountAtLastTick m_countAtLastTick;
     QTcpServer m_server;
-    std::list<QTcpSocket*> m_connections; // open connections, oldest first
+    Connections m_connections; // open connections, oldest first
+    int m_heartbeats = 0;
 };
 
 } // namespace dravnik::receivers

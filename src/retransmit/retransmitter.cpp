@@ -14,9 +14,9 @@ namespace dravnik::retransmit {
 namespace {
 
 constexpr const char* kGroupCaption = "COM-port ретранслятор";
-constexpr std::size_t kAckReadLimit = 40;
-constexpr std::size_t kHeartbeatReadLimit = 140;
+constexpr std::size_t kAnswerReadLimit = 140;
 constexpr char kAck = '\x06';
+constexpr char kNak = '\x15';
 
 // The period edit holds digits only; anything else (empty included) is no number.
 std::optional<int> parsePeriod(std::string_view text)
@@ -121,13 +121,25 @@ void Retransmitter::Timer_RetTimer()
 
 void Retransmitter::BRetComPortRxChar()
 {
-    if (m_heartbeatBusy) {
-        return; // the heartbeat exchange reads it
+    const std::string answer = m_port.read(kAnswerReadLimit);
+    if (answer.empty()) {
+        return;
     }
-    const std::string answer = m_port.read(kAckReadLimit);
-    if (!answer.empty() && answer.front() == kAck && m_journal.lineCount() != m_cursor) {
+    if (m_heartbeatBusy) {
+        if (answer.find_first_of(std::string_view("\x06\x15", 2)) != std::string::npos) {
+            endHeartbeatExchange();
+        }
+        return;
+    }
+    // Nothing awaits an answer: a stray byte must not pass for a line's ACK.
+    if (m_wait == 0 || m_journal.lineCount() == m_cursor) {
+        return;
+    }
+    if (answer.front() == kAck) {
         ++m_cursor;
         m_wait = 0;
+    } else if (answer.front() == kNak) {
+        m_wait = kResendTicks; // sent again on the next tick
     }
 }
 
@@ -152,17 +164,11 @@ void Retransmitter::TimerHeartbeatTimer()
         endHeartbeatExchange(); // a failed write must not leave the ACKs ignored
         throw;
     }
-    // The station's answer to a heartbeat means nothing; it is read away so
-    // that it is not taken for the ACK of a line.
+    // Without an answer the exchange ends after a while, and lines flow again.
     m_defer(kHeartbeatAnswerMilliseconds, [this, exchange, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.expired() || exchange != m_exchange) {
-            return;
+        if (!alive.expired() && exchange == m_exchange) {
+            endHeartbeatExchange();
         }
-        std::size_t left = kHeartbeatReadLimit;
-        for (std::string got = m_port.read(left); !got.empty() && got.size() < left; got = m_port.read(left)) {
-            left -= got.size();
-        }
-        m_heartbeatBusy = false;
     });
 }
 

@@ -12,16 +12,20 @@ namespace dravnik::retransmit {
 
 // Forwards every journal line to the monitoring station on a second serial
 // port, one line at a time: a line goes out when it comes due, is sent again
-// every 3 s until the station answers 0x06, and the cursor then moves on.
-// The journal is the queue, so nothing is lost while the station is silent.
-// When there is nothing to forward, an optional heartbeat keeps the station
-// informed that the desk is alive.
+// every 3 s until the station answers 0x06 (at once after a 0x15), and the
+// cursor then moves on. Only an answer that comes while a line awaits one
+// counts for it. The journal is the queue, so nothing is lost while the
+// station is silent. When there is nothing to forward, an optional heartbeat
+// keeps the station informed that the desk is alive; while its answer is due
+// no line goes out, so the two answers cannot be mistaken for each other.
 class Retransmitter final {
 public:
     static constexpr int kTickMilliseconds = 100;           // Timer_Ret
     static constexpr int kFirstHeartbeatMilliseconds = 3000; // TimerHeartbeat until its first tick
     static constexpr int kResendTicks = 30;
-    static constexpr int kHeartbeatAnswerMilliseconds = 20;
+    // A station may answer a heartbeat late (slow rates, a busy program); the
+    // first 0x06 or 0x15 within this time is the heartbeat's.
+    static constexpr int kHeartbeatAnswerMilliseconds = 1500;
 
     static void defineControls(core::ControlSet& controls);
 
@@ -75,8 +79,8 @@ private:
     int m_cursor = 0;
     int m_wait = 0;
     bool m_heartbeatBusy = false;
-    // Tells a deferred heartbeat read that belongs to an earlier exchange
-    // (the port restarted since) to leave the port alone.
+    // Tells a deferred end of a heartbeat exchange that belongs to an earlier
+    // exchange (answered, or the port restarted since) to do nothing.
     unsigned m_exchange = 0;
     // Deferred tasks check this, so they are harmless after destruction.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -18,8 +18,8 @@ SecondTick::SecondTick(const core::Clock& clock, core::ControlSet& controls, cor
       m_hooks(std::move(hooks)), m_noon(clock.now())
 {
     // An empty hook would fail every tick, and silently: refuse it here.
-    if (!m_hooks.countConnections || !m_hooks.retransmitterForwarding) {
-        throw std::invalid_argument("the one-second tick needs both hooks");
+    if (!m_hooks.countConnections || !m_hooks.retransmitterForwarding || !m_hooks.watchInputs) {
+        throw std::invalid_argument("the one-second tick needs every hook");
     }
 }
 
@@ -44,6 +44,7 @@ void SecondTick::run()
     m_status.setPanel(1, core::formatDate(now) + "   " + core::formatTime(now));
 
     m_supervision.SupervisionPass();
+    m_hooks.watchInputs();
     m_guard.release();
 
     if (m_noon.dueAt(now) && !m_hooks.retransmitterForwarding()) {

@@ -22,11 +22,13 @@ struct TickHooks {
     // True while the retransmitter's port is open and journal lines still
     // wait to be forwarded: the noon history must not pull them away.
     std::function<bool()> retransmitterForwarding;
+    // Lets the inputs watch their links for silence.
+    std::function<void()> watchInputs;
 };
 
 // The desk's one-second tick (TimerSaveHistory): connection count, window
-// caption, clock, the supervision pass, the end of any stale report guard,
-// and the noon history. Any error ends the tick silently; the next tick
+// caption, clock, the supervision pass, the inputs' links, the end of any
+// stale report guard, and the noon history. Any error ends the tick silently; the next tick
 // starts afresh.
 class SecondTick final {
 public:

@@ -38,6 +38,30 @@ TEST(ReportLine, FieldsStandAtTheirPositions)
     EXPECT_FALSE(isRestore("5010 18AB12r60102034$"));
 }
 
+TEST(ReportLine, ReceiverHeartbeatsInTheirUsualWidths)
+{
+    struct Case {
+        std::string frame;
+        bool heartbeat;
+    };
+    const Case cases[] = {
+        {"1011           @    \x14", true},
+        {"101234          @    \x14", true}, // 1RRLLL
+        {"1011 @\r", true},
+        {"1011@\n", true},
+        {"1011           @    ", false},     // no terminator
+        {"1011      X    @    \x14", false},
+        {"1011           @  x \x14", false},
+        {"1           @    \x14", false},    // no receiver digits
+        {"5011           @    \x14", false},
+        {"1011           \x14", false},
+        {"\x14", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isReceiverHeartbeat(c.frame), c.heartbeat) << c.frame;
+    }
+}
+
 TEST(ReportLine, QualifierDigitsAreShownAsLetters)
 {
     EXPECT_EQ(shownEventKey("5001 185555113001003$"), "E130");

@@ -20,7 +20,9 @@ for file in usr/bin/dravnik usr/bin/dravnik-sim usr/bin/dravnik-desk \
     exit 1
   fi
 done
-dpkg-deb -I "$deb" | grep -q '^ Depends:.*libqt6core6' || { echo "no Qt dependency declared" >&2; exit 1; }
+# Read the whole control first: grep -q leaving a pipe early would fail it under pipefail.
+control="$(dpkg-deb -I "$deb")"
+grep -q '^ Depends:.*libqt6core6' <<<"$control" || { echo "no Qt dependency declared" >&2; exit 1; }
 grep -q '^Exec=dravnik-desk' "$work/root/usr/share/applications/dravnik.desktop"
 
 HOME="$work/home" XDG_DATA_HOME="$work/home/data" "$work/root/usr/bin/dravnik-desk" --version | grep -q '^dravnik '

@@ -17,7 +17,7 @@ protected:
     std::string replyTo(const std::string& account)
     {
         std::string reply;
-        road.tcpRead("5010 18" + account + "E13001005\x14", [&](std::string_view bytes) { reply += hexBytes(bytes); });
+        road.tcpFrame("5010 18" + account + "E13001005\x14", [&](std::string_view bytes) { reply += hexBytes(bytes); });
         return reply;
     }
 };
@@ -100,7 +100,7 @@ TEST_F(CommandsTest, OnlyTcpReportsDeliverCommands)
     std::string replies;
     const receivers::ReplyWriter writer = [&](std::string_view bytes) { replies += hexBytes(bytes) + ';'; };
 
-    road.serialChunk("5010 180012E13001005\x14", writer);
+    road.serialFrame("5010 180012E13001005\x14", writer);
     road.datagram(dravnik::testing::kEventDatagram, writer);
 
     EXPECT_EQ(replies, "06;4F 4B;");

@@ -1,6 +1,8 @@
 # The report road, the command queue and the datagram form, without sockets.
 add_executable(receivers_road_tests
   road_test.cpp
+  line_framer_test.cpp
+  receiver_link_test.cpp
   commands_test.cpp
   udp_datagram_test.cpp
   server_settings_test.cpp

@@ -36,11 +36,11 @@ protected:
 TEST_F(RoadOrder, EachInputJournalsAnswersAndDecodesInItsOwnOrder)
 {
     const std::string tcp = "5010 180012E13001005\x14";
-    EXPECT_EQ(road.tcpRead(tcp, loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(road.tcpFrame(tcp, loggingWriter()).outcome, ReportOutcome::Accepted);
     EXPECT_EQ(log, (std::vector<std::string>{"reset 0012", "journal TCP: 0012->E130->01->005", "reply 06", "row TCP E130"}));
 
     log.clear();
-    EXPECT_EQ(road.serialChunk("5010 180034R40101002\x14", loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(road.serialFrame("5010 180034R40101002\x14", loggingWriter()).outcome, ReportOutcome::Accepted);
     EXPECT_EQ(log, (std::vector<std::string>{"reset 0034", "journal COM: 0034->R401->01->002", "reply 06", "row COM R401"}));
 
     // The datagram answers after its row, not between journal and row.
@@ -66,7 +66,7 @@ TEST_F(RoadOrder, ADeliveredCommandReplacesTheAckAndIsEchoedAfterTheReportsRow)
     arm(0, "0012");
     log.clear();
 
-    EXPECT_EQ(road.tcpRead("5010 180012E13001005\x14", loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(road.tcpFrame("5010 180012E13001005\x14", loggingWriter()).outcome, ReportOutcome::Accepted);
 
     EXPECT_EQ(log, (std::vector<std::string>{"reset 0012", "journal TCP: 0012->E130->01->005", "reply 07 00",
                                              "row TCP E130", "row SRV E6AA", "sCheckBox_Opros cleared"}));
@@ -87,13 +87,30 @@ TEST_F(RoadOrder, TextsThatAreNoReportsAreDroppedWithoutATrace)
         report.substr(0, 20),
         report + "5",
         "1" + report.substr(1),           // same length, not an event message
+        "1011           #    \x14",        // a heartbeat's length, not its form
         "",
     };
     for (const std::string& text : texts) {
-        EXPECT_EQ(road.tcpRead(text, loggingWriter()).outcome, ReportOutcome::NotReport) << text;
-        EXPECT_EQ(road.serialChunk(text, loggingWriter()).outcome, ReportOutcome::NotReport) << text;
+        EXPECT_EQ(road.tcpFrame(text, loggingWriter()).outcome, ReportOutcome::NotReport) << text;
+        EXPECT_EQ(road.serialFrame(text, loggingWriter()).outcome, ReportOutcome::NotReport) << text;
     }
     EXPECT_TRUE(log.empty());
+    EXPECT_EQ(journal.JournalLineCount(), 0);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(armed(0));
+}
+
+TEST_F(RoadOrder, AReceiverHeartbeatIsAnsweredAndGoesNoFurther)
+{
+    arm(0, "0012");
+    log.clear();
+    ASSERT_TRUE(guard.tryAcquire()); // not a report: no guard stands in its way
+    for (const std::string heartbeat : {"1011           @    \x14", "101234  @ \r"}) {
+        EXPECT_EQ(road.tcpFrame(heartbeat, loggingWriter()).outcome, ReportOutcome::Heartbeat);
+        EXPECT_EQ(road.serialFrame(heartbeat, loggingWriter()).outcome, ReportOutcome::Heartbeat);
+    }
+    guard.release();
+    EXPECT_EQ(log, std::vector<std::string>(4, "reply 06"));
     EXPECT_EQ(journal.JournalLineCount(), 0);
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(armed(0));
@@ -106,15 +123,15 @@ TEST_F(RoadOrder, AReportMeetingABusyRoadIsDroppedAndAcceptedWhenSentAgain)
     const std::string report = "5010 180012E13001005\x14";
     ASSERT_TRUE(guard.tryAcquire());
 
-    EXPECT_EQ(road.tcpRead(report, loggingWriter()).outcome, ReportOutcome::Busy);
-    EXPECT_EQ(road.serialChunk(report, loggingWriter()).outcome, ReportOutcome::Busy);
+    EXPECT_EQ(road.tcpFrame(report, loggingWriter()).outcome, ReportOutcome::Busy);
+    EXPECT_EQ(road.serialFrame(report, loggingWriter()).outcome, ReportOutcome::Busy);
     EXPECT_EQ(road.datagram(kEventDatagram, loggingWriter()).outcome, ReportOutcome::Busy);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(journal.JournalLineCount(), 0);
     EXPECT_TRUE(armed(0));
 
     guard.release();
-    EXPECT_EQ(road.tcpRead(report, loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(road.tcpFrame(report, loggingWriter()).outcome, ReportOutcome::Accepted);
     EXPECT_EQ(log.at(2), "reply 07 00");
 }
 
@@ -125,7 +142,7 @@ TEST_F(RoadOrder, AJournalThatCannotBeWrittenMeansNoAnswerAndNoRowButFreesTheRoa
     const std::string report = "5010 180012E13001005\x14";
     std::filesystem::remove(dir / "events.txt");
 
-    for (const auto& outcome : {road.tcpRead(report, loggingWriter()), road.serialChunk(report, loggingWriter()),
+    for (const auto& outcome : {road.tcpFrame(report, loggingWriter()), road.serialFrame(report, loggingWriter()),
                                road.datagram(kEventDatagram, loggingWriter())}) {
         EXPECT_EQ(outcome.outcome, ReportOutcome::Failed);
         EXPECT_FALSE(outcome.error.empty());
@@ -137,7 +154,7 @@ TEST_F(RoadOrder, AJournalThatCannotBeWrittenMeansNoAnswerAndNoRowButFreesTheRoa
 
     dir.write("events.txt", "");
     log.clear();
-    EXPECT_EQ(road.tcpRead(report, loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(road.tcpFrame(report, loggingWriter()).outcome, ReportOutcome::Accepted);
     EXPECT_EQ(log.at(2), "reply 07 00");
 }
 
@@ -147,7 +164,7 @@ TEST_F(RoadOrder, AReplyThatCannotBeSentStopsTheRoadAfterTheJournal)
     log.clear();
     const receivers::ReplyWriter broken = [](std::string_view) { throw std::runtime_error("Connection reset by peer"); };
 
-    const auto result = road.tcpRead("5010 180012E13001005\x14", broken);
+    const auto result = road.tcpFrame("5010 180012E13001005\x14", broken);
 
     EXPECT_EQ(result.outcome, ReportOutcome::Failed);
     EXPECT_EQ(result.error, "Connection reset by peer");

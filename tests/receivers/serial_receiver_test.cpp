@@ -4,6 +4,8 @@
 #include "road_fixture.h"
 #include "support/serial_pty.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,7 @@ namespace {
 
 const std::string kReport = "5010 185555E13001003\x14";
 const std::string kJournaled = "09.12.25 18:30:05 COM: 5555->E130->01->003";
+const std::string kHeartbeat = "1011           @    \x14";
 
 class SerialReceiverTest : public ::testing::Test, public dravnik::testing::RoadFixture {
 protected:
@@ -70,7 +73,8 @@ protected:
     PtyPair pair;
     PtyPeer peer{pair.b()};
     QtSerialPort port;
-    SerialReceiver receiver{port, withReceiverControls(), sounds, road};
+    core::StatusWarnings warnings{status};
+    SerialReceiver receiver{port, withReceiverControls(), sounds, warnings, road};
     int chunks = 0;
 };
 
@@ -108,18 +112,47 @@ TEST_F(SerialReceiverTest, ReportIsJournaledAcknowledgedAndShown)
     EXPECT_EQ(log, std::vector<std::string>{"reset 5555"});
 }
 
-TEST_F(SerialReceiverTest, AnythingButOneWholeReportIsDroppedUnanswered)
+TEST_F(SerialReceiverTest, EveryFrameOfAChunkIsAnsweredAndOnlyReportsAreJournaled)
 {
     start();
-    int dealt = 0;
-    for (const std::string& text : {kReport.substr(0, 20), "1" + kReport.substr(1), kReport + kReport}) {
-        peer.send(text);
-        ASSERT_TRUE(waitFor([&] { return chunks == dealt + 1; })) << text;
-        ++dealt;
+    const std::string other = "5010 180034R40101002\x14";
+    // Each of these, then a marker report: everything answered before comes
+    // ahead of the marker's ACK.
+    struct Case {
+        const char* what;
+        std::vector<std::string> writes; // 50 ms apart: one chunk each
+        std::string answers;
+        int journaled;
+    };
+    const std::vector<Case> cases = {
+        {"two reports and a heartbeat in one write", {kReport + kHeartbeat + other}, "\x06\x06\x06", 2},
+        {"a report in two pieces", {kReport.substr(0, 9), kReport.substr(9)}, "\x06", 1},
+        {"20 characters, then noise with its end", {kReport.substr(0, 20), "xyz\x14"}, "", 0},
+        {"21 characters, no event message", {"1" + kReport.substr(1)}, "", 0},
+    };
+    int lines = 0;
+    for (const Case& c : cases) {
+        peer.forget();
+        for (const std::string& bytes : c.writes) {
+            peer.send(bytes);
+            QTest::qWait(50);
+        }
+        peer.send(kReport);
+        const std::string expected = c.answers + "\x06";
+        ASSERT_TRUE(peer.waitReceived(expected.size())) << c.what;
+        EXPECT_EQ(peer.received(), expected) << c.what;
+        lines += c.journaled + 1;
+        EXPECT_EQ(journal.JournalLineCount(), lines) << c.what;
     }
+    EXPECT_EQ(dir.read("events.txt").substr(0, 44), kJournaled + "\r\n");
+}
+
+TEST_F(SerialReceiverTest, AReportMeetingABusyRoadIsDroppedUnanswered)
+{
+    start();
     ASSERT_TRUE(guard.tryAcquire()); // a TCP report in progress
     peer.send(kReport);
-    ASSERT_TRUE(waitFor([&] { return chunks == dealt + 1; }));
+    ASSERT_TRUE(waitFor([&] { return chunks == 1; }));
     guard.release();
 
     // The first answer the receiver ever gets is for the report sent now.
@@ -128,6 +161,59 @@ TEST_F(SerialReceiverTest, AnythingButOneWholeReportIsDroppedUnanswered)
     EXPECT_EQ(peer.received(), "\x06");
     EXPECT_EQ(dir.read("events.txt"), kJournaled + "\r\n");
     EXPECT_EQ(rows().size(), 1U);
+}
+
+TEST_F(SerialReceiverTest, AReceiverWaitingForEachAnswerGetsItsHeartbeatsAndEventsThrough)
+{
+    start();
+    for (int round = 0; round < 5; ++round) {
+        peer.forget();
+        peer.send(kHeartbeat);
+        ASSERT_TRUE(peer.waitReceived(1)) << round;
+        peer.send(kReport);
+        ASSERT_TRUE(peer.waitReceived(2)) << round;
+        EXPECT_EQ(peer.received(), "\x06\x06");
+    }
+    EXPECT_EQ(journal.JournalLineCount(), 5);
+    EXPECT_EQ(rows().size(), 5U);
+}
+
+TEST_F(SerialReceiverTest, AReceiverThatFallsSilentIsShownOnceUntilItSpeaksAgain)
+{
+    start();
+    const auto tick = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            receiver.secondPassed();
+        }
+    };
+    tick(500);
+    EXPECT_EQ(status.panel(3), "") << "a receiver that never sent heartbeats";
+
+    for (int beat = 0; beat < 3; ++beat) {
+        peer.send(kHeartbeat);
+        ASSERT_TRUE(waitFor([&] { return chunks == beat + 1; }));
+        tick(beat < 2 ? 20 : 0);
+    }
+    sounds.played.clear();
+    tick(90);
+    EXPECT_EQ(status.panel(3), "");
+    tick(1);
+    EXPECT_EQ(status.panel(3), "Приймач на COM-порту мовчить!");
+    EXPECT_EQ(sounds.played, std::vector<core::Sound>{core::Sound::FaultWave});
+    tick(300);
+    EXPECT_EQ(sounds.played.size(), 1U);
+
+    peer.send(kReport);
+    ASSERT_TRUE(peer.waitReceived(4));
+    EXPECT_EQ(status.panel(3), "");
+
+    // Stopping the port forgets the receiver: no warning for a closed port.
+    tick(91);
+    EXPECT_EQ(status.panel(3), "Приймач на COM-порту мовчить!");
+    receiver.ButtonStopClick();
+    EXPECT_EQ(status.panel(3), "");
+    tick(500);
+    EXPECT_EQ(status.panel(3), "");
 }
 
 TEST_F(SerialReceiverTest, FailedReportIsDroppedAndTheNextOneIsReceived)

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace core = dravnik::core;
 using dravnik::receivers::QtSerialPort;
@@ -139,3 +141,84 @@ TEST_F(SerialRetransmitTest, IdleStationGetsHeartbeatsWhoseAnswersAreNoAcknowled
     station.send("\x06");
     EXPECT_TRUE(waitFor([&] { return retransmitter.RetransmitCursor() == 1; }));
 }
+
+namespace {
+
+struct LateStation {
+    int heartbeatAnswerMilliseconds;
+    const char* rate;
+};
+
+void PrintTo(const LateStation& station, std::ostream* out)
+{
+    *out << station.heartbeatAnswerMilliseconds << " ms late at " << station.rate;
+}
+
+class LateHeartbeatAnswerTest : public SerialRetransmitTest, public ::testing::WithParamInterface<LateStation> {};
+
+} // namespace
+
+// A station that answers heartbeats late while reports are journaled around
+// them: its late 0x06 must never pass for a line's, which would skip a line.
+TEST_P(LateHeartbeatAnswerTest, EveryLineReachesTheStationInOrder)
+{
+    const LateStation station = GetParam();
+    const auto rates = core::baudRateItems();
+    const auto rate = std::find(rates.begin(), rates.end(), station.rate);
+    ASSERT_NE(rate, rates.end());
+    controls.setItemIndex(controls.at("cbRetBaudRate"), static_cast<int>(rate - rates.begin()));
+    retransmitter.RetButtonStartClick();
+    ASSERT_EQ(port.baudRate(), std::stoi(station.rate));
+    controls.setChecked(controls.at("sCheckHeartEn"), true);
+    controls.setText(controls.at("AdvEditPerHeart"), "150");
+
+    // The station: lines are answered at once, heartbeats late.
+    std::vector<std::string> lines;
+    std::size_t taken = 0;
+    int heartbeats = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        const std::string& got = this->station.received();
+        for (; got.size() - taken >= 21; taken += 21) {
+            const std::string unit = got.substr(taken, 21);
+            if (unit == dravnik::retransmit::kHeartbeatLine) {
+                ++heartbeats;
+                QTimer::singleShot(station.heartbeatAnswerMilliseconds, &poll, [this] { this->station.send("\x06"); });
+            } else {
+                lines.push_back(unit);
+                this->station.send("\x06");
+            }
+        }
+    });
+    poll.start(2);
+    ASSERT_TRUE(waitFor([&] { return heartbeats > 0; }));
+    const int heartbeatsBefore = heartbeats;
+
+    constexpr int kReports = 12;
+    int journaled = 0;
+    QTimer reports;
+    QObject::connect(&reports, &QTimer::timeout, &reports, [&] {
+        journalReport("00" + std::to_string(10 + journaled));
+        if (++journaled == kReports) {
+            reports.stop();
+        }
+    });
+    reports.start(250);
+
+    ASSERT_TRUE(waitFor([&] { return retransmitter.RetransmitCursor() == kReports; }, 30000));
+    std::vector<std::string> expected;
+    for (int i = 0; i < kReports; ++i) {
+        expected.push_back(forwarded("00" + std::to_string(10 + i)));
+    }
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end()); // a resend is no loss
+    EXPECT_EQ(lines, expected);
+    EXPECT_GT(heartbeats, heartbeatsBefore) << "no heartbeat among the reports: the test proves nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, LateHeartbeatAnswerTest,
+                         ::testing::Values(LateStation{60, "9600"}, LateStation{60, "115200"},
+                                           LateStation{500, "9600"}, LateStation{500, "115200"}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.heartbeatAnswerMilliseconds) + "ms_at_" +
+                                    info.param.rate;
+                         });

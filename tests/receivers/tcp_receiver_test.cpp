@@ -30,7 +30,7 @@ protected:
     {
         showTestEvents(true);
         receiver.start(QHostAddress::LocalHost, 0);
-        QObject::connect(&receiver, &receivers::TcpReceiver::readHandled, &receiver,
+        QObject::connect(&receiver, &receivers::TcpReceiver::frameHandled, &receiver,
                          [this](ReportOutcome outcome) { outcomes.push_back(outcome); });
     }
 
@@ -88,28 +88,77 @@ TEST_F(TcpReceiverTest, EachPanelGetsItsOwnReplyBytesAfterTheJournalLine)
     EXPECT_EQ(log, (std::vector<std::string>{"reset 0034", "reset 0012"}));
 }
 
-TEST_F(TcpReceiverTest, TextsThatAreNoReportsGetNoAnswerAndTheConnectionGoesOn)
+TEST_F(TcpReceiverTest, EveryFrameOfTheStreamIsAnsweredOnItsOwnInOrder)
 {
-    const std::vector<std::vector<QByteArray>> sequences = {
-        {kReport12 + kReport12},                    // two reports in one write
-        {kReport12.left(10), kReport12.mid(10)},    // one report in two writes
-        {"1" + kReport12.mid(1)},                   // 21 characters, not an event message
+    const QByteArray heartbeat = "1011           @    \x14";
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> writes; // 50 ms apart
+        QByteArray answers;
+        int journaled;
     };
-    for (const auto& writes : sequences) {
+    const std::vector<Case> cases = {
+        {"two reports in one write", {kReport12 + kReport12}, "\x06\x06", 2},
+        {"two reports and a heartbeat", {kReport12 + heartbeat + kReport12}, "\x06\x06\x06", 2},
+        {"a heartbeat alone", {heartbeat}, "\x06", 0},
+        {"a report in two writes", {kReport12.left(20), kReport12.mid(20)}, "\x06", 1},
+        {"a report in 7-byte pieces", {kReport12.left(7), kReport12.mid(7, 7), kReport12.mid(14)}, "\x06", 1},
+        {"a report ending in CR LF", {kReport12.left(20) + "\r\n"}, "\x06", 1},
+        {"garbage, then a report", {"garbage without end", kReport12}, "\x06", 1},
+        {"garbage and a report in one write", {"xx51" + kReport12}, "\x06", 1},
+        {"21 characters, no event message", {"1" + kReport12.mid(1)}, "", 0},
+        {"a report ending in a dollar in two writes", {kReport12.left(12), kReport12.mid(12, 8) + "$"}, "\x06", 1},
+    };
+    for (const Case& c : cases) {
         auto panel = connectPanel();
         const int linesBefore = journal.JournalLineCount();
-        for (const QByteArray& bytes : writes) {
-            sendAndWaitHandled(*panel, bytes);
-            EXPECT_EQ(outcomes.back(), ReportOutcome::NotReport) << bytes.toStdString();
+        for (const QByteArray& bytes : c.writes) {
+            panel->send(bytes);
+            QTest::qWait(50);
         }
-        EXPECT_EQ(journal.JournalLineCount(), linesBefore);
-
-        // Anything answered before would arrive ahead of this report's ACK.
-        sendAndWaitHandled(*panel, kReport12);
-        EXPECT_EQ(panel->receive(1), QByteArray("\x06"));
-        EXPECT_EQ(journal.JournalLineCount(), linesBefore + 1);
-        EXPECT_TRUE(panel->open());
+        // Anything answered before arrives ahead of this report's ACK.
+        panel->send(kReport34);
+        const QByteArray expected = c.answers + "\x06";
+        EXPECT_EQ(panel->receive(static_cast<int>(expected.size())), expected) << c.what;
+        ASSERT_TRUE(waitFor([&] { return journal.JournalLineCount() == linesBefore + c.journaled + 1; })) << c.what;
+        EXPECT_TRUE(panel->open()) << c.what;
     }
+    EXPECT_EQ(receiver.heartbeatCount(), 2);
+}
+
+TEST_F(TcpReceiverTest, APipelinedSenderHasEveryReportJournaledAndAnsweredInOrder)
+{
+    arm(0, "0034");
+    auto panel = connectPanel();
+    QByteArray stream;
+    constexpr int kReports = 300;
+    for (int zone = 1; zone <= kReports; ++zone) {
+        stream += QByteArray("5010 180012E13001") + QByteArray::number(zone).rightJustified(3, '0') + "\x14";
+        if (zone == 150) {
+            stream += kReport34 + kReport34; // the command answers the first of them only
+        }
+    }
+    panel->send(stream);
+
+    QByteArray expected(kReports + 2, '\x06');
+    expected.replace(150, 1, QByteArray("\x07\x00", 2));
+    EXPECT_EQ(panel->receive(static_cast<int>(expected.size())), expected);
+    ASSERT_EQ(journal.lineCount(), kReports + 2);
+    for (int zone = 1, line = 0; zone <= kReports; ++zone, ++line) {
+        line += zone == 151 ? 2 : 0;
+        EXPECT_EQ(journal.lines()[static_cast<std::size_t>(line)].substr(17),
+                  " TCP: 0012->E130->01->" + QByteArray::number(zone).rightJustified(3, '0').toStdString());
+    }
+    EXPECT_FALSE(armed(0));
+}
+
+TEST_F(TcpReceiverTest, AReportAfterALongRunWithoutTerminatorIsAccepted)
+{
+    auto panel = connectPanel();
+    panel->send(QByteArray(100000, '1'));
+    panel->send(kReport12);
+    EXPECT_EQ(panel->receive(1), QByteArray("\x06"));
+    EXPECT_EQ(journal.JournalLineCount(), 1);
 }
 
 TEST_F(TcpReceiverTest, AFailedReportClosesOnlyItsOwnConnection)

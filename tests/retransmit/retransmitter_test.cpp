@@ -161,23 +161,43 @@ TEST_F(RetransmitterTest, SendsWhenDueAndResendsEveryThirtyTicksUntilAcknowledge
     EXPECT_EQ(controls.at("GB_RerPort").caption, "COM-port ретранслятор (1|1|0)");
 }
 
-TEST_F(RetransmitterTest, EachAcknowledgingChunkAdvancesByOneAndOnlyWhileLinesArePending)
+TEST_F(RetransmitterTest, AnAcknowledgementCountsOnlyForTheLineThatAwaitsIt)
 {
     retransmitter.RetButtonStartClick();
     for (const char* account : {"0001", "0002", "0003"}) {
         journalReport(account);
     }
+    port.arrive("\x06"); // nothing sent yet: a stray byte
+    EXPECT_EQ(retransmitter.RetransmitCursor(), 0);
     tick();
     port.arrive("\x06\x06\x06");
+    EXPECT_EQ(retransmitter.RetransmitCursor(), 1);
+    port.arrive("\x06"); // the next line has not gone out
     EXPECT_EQ(retransmitter.RetransmitCursor(), 1);
     tick();
     EXPECT_EQ(port.written.back(), forwarded("0002"));
     port.arrive("\x06");
+    tick();
     port.arrive("\x06");
     EXPECT_EQ(retransmitter.RetransmitCursor(), 3);
     port.arrive("\x06"); // nothing pending: changes nothing
     EXPECT_EQ(retransmitter.RetransmitCursor(), 3);
-    EXPECT_EQ(port.written.size(), 2U);
+    EXPECT_EQ(port.written.size(), 3U);
+}
+
+TEST_F(RetransmitterTest, ANegativeAnswerSendsTheLineAgainOnTheNextTick)
+{
+    retransmitter.RetButtonStartClick();
+    journalReport("0001");
+    tick();
+    tick(5);
+    port.arrive("\x15");
+    EXPECT_EQ(port.written.size(), 1U);
+    tick();
+    EXPECT_EQ(port.written, std::vector<std::string>(2, forwarded("0001")));
+    EXPECT_EQ(retransmitter.RetransmitWait(), 1);
+    port.arrive("\x06");
+    EXPECT_EQ(retransmitter.RetransmitCursor(), 1);
 }
 
 TEST_F(RetransmitterTest, CaptionShowsCountCursorAndWaitOnEveryTickEvenWhileClosed)
@@ -276,7 +296,7 @@ TEST_F(RetransmitterTest, EscapeEmptiedListForwardsTheWholeDayAgainAfterTheNextA
     EXPECT_EQ(retransmitter.RetransmitCursor(), 2);
 }
 
-TEST_F(RetransmitterTest, HeartbeatGoesOutOnlyWhenIdleAndItsAnswerIsReadAway)
+TEST_F(RetransmitterTest, HeartbeatGoesOutOnlyWhenIdleAndItsAnswerIsItsOwn)
 {
     enableHeartbeat("500");
     retransmitter.TimerHeartbeatTimer(); // port closed: nothing, the period is not read
@@ -289,16 +309,18 @@ TEST_F(RetransmitterTest, HeartbeatGoesOutOnlyWhenIdleAndItsAnswerIsReadAway)
     EXPECT_TRUE(retransmitter.HeartbeatBusy());
     EXPECT_EQ(deferDelays, std::vector<int>{Retransmitter::kHeartbeatAnswerMilliseconds});
 
-    // During the exchange: a line journaled meanwhile waits, the answer is not an ACK.
+    // During the exchange a line journaled meanwhile waits, however late the
+    // station answers; its answer is the heartbeat's, not the line's.
     journalReport("1234");
-    tick();
-    port.arrive("\x06");
+    tick(5);
     port.arrive("anything");
-    EXPECT_EQ(retransmitter.RetransmitCursor(), 0);
-    EXPECT_EQ(port.written.size(), 1U);
-    runDeferred();
+    EXPECT_TRUE(retransmitter.HeartbeatBusy());
+    port.arrive("\x06");
     EXPECT_FALSE(retransmitter.HeartbeatBusy());
     EXPECT_FALSE(port.waiting());
+    EXPECT_EQ(retransmitter.RetransmitCursor(), 0);
+    EXPECT_EQ(port.written.size(), 1U);
+    runDeferred(); // the time-out of an exchange that has ended does nothing
 
     // Pending, then awaiting its ACK: no heartbeat.
     retransmitter.TimerHeartbeatTimer();
@@ -307,14 +329,24 @@ TEST_F(RetransmitterTest, HeartbeatGoesOutOnlyWhenIdleAndItsAnswerIsReadAway)
     retransmitter.TimerHeartbeatTimer();
     EXPECT_EQ(port.written.size(), 2U);
     port.arrive("\x06");
+    EXPECT_EQ(retransmitter.RetransmitCursor(), 1);
     retransmitter.TimerHeartbeatTimer();
     EXPECT_EQ(port.written.back(), retransmit::kHeartbeatLine);
 
-    // Unchecked: none.
+    // A station that never answers a heartbeat holds lines back only until the time-out.
+    journalReport("5678");
+    tick(3);
+    EXPECT_EQ(port.written.size(), 3U);
     runDeferred();
+    EXPECT_FALSE(retransmitter.HeartbeatBusy());
+    tick();
+    EXPECT_EQ(port.written.back(), forwarded("5678"));
+
+    // Unchecked: none.
+    port.arrive("\x06");
     controls.setChecked(controls.at("sCheckHeartEn"), false);
     retransmitter.TimerHeartbeatTimer();
-    EXPECT_EQ(port.written.size(), 3U);
+    EXPECT_EQ(port.written.size(), 4U);
 }
 
 TEST_F(RetransmitterTest, HeartbeatPeriodTextIsReadOnEveryTick)
@@ -356,15 +388,12 @@ TEST_F(RetransmitterTest, RestartEndsAnExchangeInFlightAndStopKeepsTheQueue)
     retransmitter.RetButtonStartClick();
     EXPECT_FALSE(retransmitter.HeartbeatBusy());
     retransmitter.TimerHeartbeatTimer(); // a new exchange
-    port.arrive("\x06");
     ASSERT_EQ(deferred.size(), 2U);
-    deferred[0](); // the old exchange's read leaves the new one alone
+    deferred[0](); // the old exchange's time-out leaves the new one alone
     EXPECT_TRUE(retransmitter.HeartbeatBusy());
-    EXPECT_TRUE(port.waiting());
-    deferred[1]();
-    deferred.clear();
+    port.arrive("\x06");
     EXPECT_FALSE(retransmitter.HeartbeatBusy());
-    EXPECT_FALSE(port.waiting());
+    deferred.clear();
 
     journalReport("1234");
     tick(3);

@@ -43,8 +43,9 @@ protected:
     HistoryAutosave autosave{journal, dir.path(), clock, status};
     int connections = 0;
     bool forwarding = false;
+    int inputWatches = 0;
     SecondTick tick{clock,      controls, status, guard, timer, supervision, autosave, kCaption,
-                    TickHooks{[this] { return connections; }, [this] { return forwarding; }}};
+                    TickHooks{[this] { return connections; }, [this] { return forwarding; }, [this] { ++inputWatches; }}};
 };
 
 } // namespace
