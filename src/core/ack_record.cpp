@@ -39,7 +39,8 @@ std::optional<AckRecord> parseAckLine(std::string_view line)
     }
     long long waited = 0;
     const char* const end = seconds.data() + seconds.size();
-    if (seconds.empty() || seconds.front() < '0' || seconds.front() > '9') {
+    // One way to write each number: no sign, no leading zero.
+    if (seconds.empty() || seconds.front() < '0' || seconds.front() > '9' || (seconds.front() == '0' && seconds.size() > 1)) {
         return std::nullopt;
     }
     const auto [stop, error] = std::from_chars(seconds.data(), end, waited);

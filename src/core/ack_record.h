@@ -28,7 +28,8 @@ std::string composeAckLine(const AckRecord& record);
 // of its own, so the waiting time is what follows the last blank. nullopt
 // when a field is malformed: no valid time of acknowledgement, a journal line
 // that does not start with its own valid date and time, or a waiting time
-// that is not a plain decimal number.
+// that is not a plain decimal number (no sign, no leading zero). A line read
+// back composes to the same bytes.
 std::optional<AckRecord> parseAckLine(std::string_view line);
 
 } // namespace dravnik::core

@@ -106,8 +106,43 @@ bool modifiedLately(const FileStamp& stamp)
     return nowNs - stamp.modifiedNs < kMargin;
 }
 
-AppendFile::AppendFile(const std::filesystem::path& path)
-    : m_fd(openOrThrow(path, O_RDWR | O_APPEND)), m_name(path.string())
+namespace {
+
+// A new file's name lives in its folder: sync that too, or a crash can lose
+// the file with everything synced into it.
+int createDurably(const std::filesystem::path& path)
+{
+    const int fd = openOrThrow(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, 0644);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int synced = folderFd < 0 ? -1 : ::fsync(folderFd);
+    const int error = errno;
+    if (folderFd >= 0) {
+        ::close(folderFd);
+    }
+    if (synced != 0) {
+        ::close(fd);
+        fail("cannot sync the folder of", path.string(), error);
+    }
+    return fd;
+}
+
+int openForAppend(const std::filesystem::path& path, IfMissing ifMissing)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        return fd;
+    }
+    if (errno != ENOENT || ifMissing == IfMissing::Fail) {
+        fail("cannot open", path.string(), errno);
+    }
+    return createDurably(path);
+}
+
+} // namespace
+
+AppendFile::AppendFile(const std::filesystem::path& path, IfMissing ifMissing)
+    : m_fd(openForAppend(path, ifMissing)), m_name(path.string())
 {
 }
 
@@ -158,6 +193,18 @@ void AppendFile::appendDurably(std::string_view bytes)
 }
 
 std::string AppendFile::readAll() const { return readFd(m_fd, m_name); }
+
+void appendLinesDurably(AppendFile& file, std::string_view lines)
+{
+    const char last = file.lastByte();
+    if (last == '\0' || last == '\n' || last == '\r') {
+        file.appendDurably(lines);
+        return;
+    }
+    std::string bytes = "\r\n";
+    bytes += lines;
+    file.appendDurably(bytes);
+}
 
 std::string readWholeFile(const std::filesystem::path& path)
 {

@@ -31,10 +31,13 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 // carry the same stamp (timestamps advance in coarse steps).
 bool modifiedLately(const FileStamp& stamp);
 
-// An existing file opened for reading and appending; never creates one.
+enum class IfMissing { Fail, Create };
+
+// A file opened for reading and appending. By default it must exist; a file
+// created on request is made durable together with its folder entry.
 class AppendFile final {
 public:
-    explicit AppendFile(const std::filesystem::path& path); // throws FileError
+    explicit AppendFile(const std::filesystem::path& path, IfMissing ifMissing = IfMissing::Fail); // throws FileError
     ~AppendFile();
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
@@ -50,6 +53,10 @@ private:
     int m_fd = -1;
     std::string m_name;
 };
+
+// Appends whole lines durably; a hand-edited file whose last line lacks its
+// break gets one first, so no line is glued onto someone else's.
+void appendLinesDurably(AppendFile& file, std::string_view lines); // throws FileError
 
 // The whole content of a file; throws FileError when it cannot be read.
 std::string readWholeFile(const std::filesystem::path& path);

@@ -93,6 +93,7 @@ void EventDecoder::AddEvent(PortTag tag, std::string_view line)
                                  std::to_string(m_journal.JournalLineCount()) + " (" + formatDate(now) + ' ' +
                                  formatTime(now) + ")");
         rowFilled(target);
+        eventShown({target, tag, line, category, isRestore(line), now});
         m_table.appendRow();
     }
 

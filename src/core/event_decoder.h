@@ -15,6 +15,16 @@
 
 namespace dravnik::core {
 
+// A report that has just become a row, for those who follow what is shown.
+struct ShownEvent {
+    int row;
+    PortTag tag;
+    std::string_view line; // the report as received
+    int category;          // 1..6
+    bool restore;
+    LocalDateTime when;    // as the row's date cell shows it
+};
+
 // AddEvent: turns one report line with its source tag into a row of the
 // event table: category and visibility, cells, colour, sounds, the status
 // summary, the 2000-row limit and auto-scroll. It neither journals nor
@@ -29,6 +39,7 @@ public:
     void AddEvent(PortTag tag, std::string_view line);
 
     Signal<int> rowFilled; // the row just filled, before the table grows
+    Signal<const ShownEvent&> eventShown; // right after rowFilled
 
 private:
     EventTable& m_table;

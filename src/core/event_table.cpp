@@ -100,6 +100,17 @@ void EventTable::setCentred(int row, int column, bool centred)
     }
 }
 
+std::uint64_t EventTable::awaiting(int row) const { return this->row(row).awaiting; }
+
+void EventTable::setAwaiting(int row, std::uint64_t alarm)
+{
+    TableRow& target = mutableRow(row);
+    if (target.awaiting != alarm) {
+        target.awaiting = alarm;
+        rowChanged(row);
+    }
+}
+
 void EventTable::appendRow()
 {
     const int index = rowCount();
@@ -125,7 +136,8 @@ void EventTable::clearRowsFrom(int first)
 {
     for (int r = first < 1 ? 1 : first; r < rowCount(); ++r) {
         TableRow& target = m_rows[static_cast<std::size_t>(r)];
-        if (target.colour != RowColour::None || target.centred != 0 || target.cells != std::array<std::string, kColumnCount>{}) {
+        if (target.colour != RowColour::None || target.centred != 0 || target.awaiting != 0 ||
+            target.cells != std::array<std::string, kColumnCount>{}) {
             target = TableRow{};
             rowChanged(r);
         }

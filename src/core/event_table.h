@@ -23,6 +23,9 @@ struct TableRow {
     std::array<std::string, kColumnCount> cells; // UTF-8
     RowColour colour = RowColour::None;
     std::uint8_t centred = 0; // bit c set: cell c is centred
+    // The alarm this row waits to have acknowledged; 0 when none. Kept in the
+    // row so the mark moves with it when older rows are dropped.
+    std::uint64_t awaiting = 0;
 };
 
 // The event table SG. Row 0 is the header; data rows follow oldest first and
@@ -43,11 +46,13 @@ public:
     void setRowColour(int row, RowColour colour);
     bool centred(int row, int column) const;
     void setCentred(int row, int column, bool centred);
+    std::uint64_t awaiting(int row) const;
+    void setAwaiting(int row, std::uint64_t alarm);
     const TableRow& row(int row) const;
 
     void appendRow();              // one empty row at the bottom
     void deleteRow(int row);       // rows below move up
-    void clearRowsFrom(int first); // empties texts, colours and alignment
+    void clearRowsFrom(int first); // empties texts, colours, alignment and marks
 
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int row);

@@ -7,10 +7,12 @@
 
 namespace dravnik::core {
 
-// The four panels of the status bar, counted from 0.
+// The panels of the status bar, counted from 0: the four of the window's
+// design and a fifth for the alarms waiting to be acknowledged.
 class StatusBar final {
 public:
-    static constexpr int kPanelCount = 4;
+    static constexpr int kPanelCount = 5;
+    static constexpr int kAwaitingPanel = 4;
 
     StatusBar();
     const std::string& panel(int index) const;

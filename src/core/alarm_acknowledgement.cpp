@@ -1,0 +1,167 @@
+#include "core/alarm_acknowledgement.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace dravnik::core {
+namespace {
+
+constexpr int kAlarmCategory = 1;
+constexpr int kTroubleCategory = 3;
+constexpr std::size_t kDateTimeLength = 17; // "dd.mm.yy hh:mm:ss" at the start of a journal line
+
+} // namespace
+
+void AlarmAcknowledgement::defineControls(ControlSet& controls)
+{
+    controls.add({.name = "CB_AlarmAck",
+                  .caption = "Підтвердження тривог",
+                  .hint = "Тривоги й несправності чекають, доки оператор їх не підтвердить",
+                  .checked = true});
+    controls.add({.name = "Edit_AckRepeat",
+                  .hint = "Повтор звуку, доки є непідтверджені, у секундах (0 - без повтору)",
+                  .text = "10",
+                  .maxLength = 4});
+    controls.add({.name = "Label_AckRepeat", .caption = "с"});
+    controls.add({.name = "BT_AckAll",
+                  .caption = "Підтвердити все",
+                  .hint = "Підтвердити всі тривоги (Ctrl+Enter)",
+                  .enabled = false});
+}
+
+AlarmAcknowledgement::AlarmAcknowledgement(EventTable& table, const Journal& journal, AckLog& log, const Clock& clock,
+                                           SoundPlayer& sounds, StatusBar& status, ControlSet& controls)
+    : m_table(table), m_journal(journal), m_log(log), m_clock(clock), m_sounds(sounds), m_status(status),
+      m_controls(controls), m_enabled(controls.at("CB_AlarmAck")), m_repeat(controls.at("Edit_AckRepeat")),
+      m_soundsOn(controls.at("CB_Sounds")), m_ackAll(controls.at("BT_AckAll"))
+{
+}
+
+std::string AlarmAcknowledgement::journalLineOf(const ShownEvent& event) const
+{
+    // The road journals a report just before showing it, so the journal's
+    // last line is this event's, to the byte. Should it not be (a line the
+    // journal could not list), the line is composed as the journal would.
+    const std::string composed = composeJournalLine(event.when, journalPrefix(event.tag), event.line);
+    if (!m_journal.lines().empty()) {
+        const std::string& last = m_journal.lines().back();
+        if (last.size() == composed.size() && last.compare(kDateTimeLength, std::string::npos, composed,
+                                                           kDateTimeLength, std::string::npos) == 0) {
+            return last;
+        }
+    }
+    return composed;
+}
+
+void AlarmAcknowledgement::eventShown(const ShownEvent& event)
+{
+    if (!m_enabled.checked || event.restore ||
+        (event.category != kAlarmCategory && event.category != kTroubleCategory)) {
+        return;
+    }
+    const std::uint64_t id = m_nextId++;
+    m_awaiting.push_back({id, event.category == kAlarmCategory, journalLineOf(event), event.when});
+    m_table.setAwaiting(event.row, id);
+    // The row has just made its own sound: the next call is a period away.
+    m_lastCall = event.when;
+    showCount();
+}
+
+AckRecord AlarmAcknowledgement::recordOf(const Awaiting& awaiting, const LocalDateTime& now) const
+{
+    // A clock set back must not make a negative wait.
+    return {now, awaiting.journalLine, std::max(0LL, secondsBetween(awaiting.shownAt, now))};
+}
+
+bool AlarmAcknowledgement::acknowledgeRow(int row)
+{
+    if (row < 1 || row >= m_table.rowCount()) {
+        return false;
+    }
+    const std::uint64_t id = m_table.awaiting(row);
+    const auto found = std::find_if(m_awaiting.begin(), m_awaiting.end(), [id](const Awaiting& a) { return a.id == id; });
+    if (id == 0 || found == m_awaiting.end()) {
+        return false;
+    }
+    const AckRecord record = recordOf(*found, m_clock.now());
+    m_log.append({record});
+    m_awaiting.erase(found);
+    m_table.setAwaiting(row, 0);
+    acknowledged(row, record);
+    showCount();
+    return true;
+}
+
+int AlarmAcknowledgement::acknowledgeAll()
+{
+    if (m_awaiting.empty()) {
+        return 0;
+    }
+    const LocalDateTime now = m_clock.now();
+    std::vector<AckRecord> records;
+    records.reserve(m_awaiting.size());
+    for (const Awaiting& awaiting : m_awaiting) {
+        records.push_back(recordOf(awaiting, now));
+    }
+    m_log.append(records);
+
+    std::unordered_map<std::uint64_t, int> rows;
+    for (int row = 1; row < m_table.rowCount(); ++row) {
+        if (const std::uint64_t id = m_table.awaiting(row); id != 0) {
+            rows.emplace(id, row);
+        }
+    }
+    const std::vector<Awaiting> settled = std::move(m_awaiting);
+    m_awaiting.clear();
+    for (std::size_t i = 0; i < settled.size(); ++i) {
+        const auto found = rows.find(settled[i].id);
+        const int row = found == rows.end() ? 0 : found->second;
+        if (row != 0) {
+            m_table.setAwaiting(row, 0);
+        }
+        acknowledged(row, records[i]);
+    }
+    showCount();
+    return static_cast<int>(settled.size());
+}
+
+int AlarmAcknowledgement::repeatSeconds() const
+{
+    const std::string& text = m_repeat.text;
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return 0;
+    }
+    return std::stoi(text);
+}
+
+void AlarmAcknowledgement::second()
+{
+    if (m_awaiting.empty()) {
+        return;
+    }
+    const LocalDateTime now = m_clock.now();
+    const long long since = secondsBetween(m_lastCall, now);
+    const int period = repeatSeconds();
+    if (since < 0) {
+        m_lastCall = now; // the clock was set back: count the period from now
+        return;
+    }
+    if (period <= 0 || since < period) {
+        return;
+    }
+    m_lastCall = now;
+    if (m_soundsOn.checked) {
+        const bool anyAlarm = std::any_of(m_awaiting.begin(), m_awaiting.end(), [](const Awaiting& a) { return a.alarm; });
+        m_sounds.play(anyAlarm ? Sound::AlarmWave : Sound::FaultWave);
+    }
+}
+
+void AlarmAcknowledgement::showCount()
+{
+    const int count = awaitingCount();
+    m_status.setPanel(StatusBar::kAwaitingPanel, count == 0 ? std::string{} : "Чекають підтвердження: " + std::to_string(count));
+    m_controls.setEnabled(m_ackAll, count != 0);
+    countChanged(count);
+}
+
+} // namespace dravnik::core

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/ack_log.h"
+#include "core/ack_record.h"
+#include "core/clock.h"
+#include "core/controls.h"
+#include "core/event_decoder.h"
+#include "core/event_table.h"
+#include "core/journal.h"
+#include "core/signal.h"
+#include "core/sounds.h"
+#include "core/status_bar.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dravnik::core {
+
+// Alarms the operator must acknowledge. While "CB_AlarmAck" is on, every
+// shown alarm (category 1) and trouble (category 3, a supervision loss too)
+// waits from the moment its row appears: the row is marked, the status bar
+// counts the waiting ones, and the alarm sound (the fault sound when only
+// troubles wait) comes again every "Edit_AckRepeat" seconds. Restores and
+// hidden categories never wait. An acknowledgement is on record in Acks.txt
+// before it takes effect. Rows dropped from the table, or cleared or replaced
+// by a table file, do not acknowledge anything: their alarms stay counted
+// until "acknowledge all".
+class AlarmAcknowledgement final {
+public:
+    // CB_AlarmAck, Edit_AckRepeat and BT_AckAll.
+    static void defineControls(ControlSet& controls);
+
+    // The controls must hold the decoder's and this class's; "BT_AckAll" is
+    // enabled exactly while an alarm waits.
+    AlarmAcknowledgement(EventTable& table, const Journal& journal, AckLog& log, const Clock& clock,
+                         SoundPlayer& sounds, StatusBar& status, ControlSet& controls);
+
+    // For the decoder's eventShown.
+    void eventShown(const ShownEvent& event);
+
+    // False when the row waits for nothing. Throws FileError when the record
+    // cannot be written; the alarm then still waits.
+    bool acknowledgeRow(int row);
+    // Every waiting alarm, in one write; returns how many. Throws FileError
+    // as above, and then none is acknowledged.
+    int acknowledgeAll();
+
+    int awaitingCount() const { return static_cast<int>(m_awaiting.size()); }
+
+    // The one-second tick: calls the operator again when the period is up.
+    void second();
+
+    // (row, record) for each acknowledgement; row 0 when it has left the table.
+    Signal<int, const AckRecord&> acknowledged;
+    Signal<int> countChanged;
+
+private:
+    struct Awaiting {
+        std::uint64_t id;
+        bool alarm; // else a trouble
+        std::string journalLine;
+        LocalDateTime shownAt;
+    };
+
+    std::string journalLineOf(const ShownEvent& event) const;
+    AckRecord recordOf(const Awaiting& awaiting, const LocalDateTime& now) const;
+    int repeatSeconds() const;
+    void showCount();
+
+    EventTable& m_table;
+    const Journal& m_journal;
+    AckLog& m_log;
+    const Clock& m_clock;
+    SoundPlayer& m_sounds;
+    StatusBar& m_status;
+    ControlSet& m_controls;
+    const Control& m_enabled;
+    const Control& m_repeat;
+    const Control& m_soundsOn;
+    Control& m_ackAll;
+    std::vector<Awaiting> m_awaiting; // oldest first
+    std::uint64_t m_nextId = 1;
+    LocalDateTime m_lastCall;
+};
+
+} // namespace dravnik::core
