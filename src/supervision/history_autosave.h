@@ -5,16 +5,18 @@
 #include "core/status_bar.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace dravnik::supervision {
 
 inline constexpr std::string_view kAutosavedStatus = "Автозбереження в папці History";
 
-// Moves the day's journal into History/dd.mm.yy.txt and empties events.txt.
-// The history is on disk before the journal is emptied, so a failure at any
-// step loses no line: events.txt, the list and the day count then stay as
-// they were, and the next noon tries again with the longer journal.
+// Moves the day's journal into History/dd.mm.yy.txt and empties events.txt,
+// then the day's acknowledgements from Acks.txt into History/dd.mm.yy.acks.txt.
+// Each history is on disk before its source is emptied, so a failure at any
+// step loses no line: the source then stays as it was, and the next noon
+// tries again with the longer file.
 class HistoryAutosave final {
 public:
     // The History folder lies in the working folder; it is never created.
@@ -25,7 +27,10 @@ public:
     void AutosaveHistory();
 
 private:
+    void moveAcknowledgements(const std::string& date);
+
     core::Journal& m_journal;
+    std::filesystem::path m_ackFile;
     std::filesystem::path m_historyFolder;
     const core::Clock& m_clock;
     core::StatusBar& m_status;

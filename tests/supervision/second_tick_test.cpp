@@ -202,6 +202,41 @@ TEST_F(SecondTickTest, EmptyJournalNeverReplacesAHistoryAlreadyWritten)
     EXPECT_EQ(dir.read("History/09.12.25.txt"), kJournal + "\r\n");
 }
 
+TEST_F(SecondTickTest, NoonMovesTheDaysAcknowledgementsBesideItsJournalAndNeverWritesOverThem)
+{
+    const std::string ack1 = "09.12.25 10:00:09 " + kLine1 + " 9\r\n";
+    const std::string ack2 = "09.12.25 11:01:00 " + kLine2 + " 60";
+    dir.write("Acks.txt", ack1 + ack2); // its last line break lost by a hand edit
+    dir.write("History/09.12.25.acks.txt", "08.12.25 23:00:00 earlier 1\r\n");
+
+    tickAt(12, 0, 0);
+    EXPECT_EQ(dir.read("History/09.12.25.acks.txt"), "08.12.25 23:00:00 earlier 1\r\n" + ack1 + ack2 + "\r\n");
+    EXPECT_EQ(dir.read("Acks.txt"), "");
+    EXPECT_EQ(dir.read("History/09.12.25.txt"), kJournal + "\r\n");
+
+    // A day without acknowledgements leaves no file for them.
+    tickAt(11, 59, 59, 10);
+    tickAt(12, 0, 0, 10);
+    EXPECT_FALSE(historyExists("10.12.25.acks.txt"));
+}
+
+TEST_F(SecondTickTest, AcknowledgementsThatCannotBeMovedStayForTheNextNoon)
+{
+    const std::string acks = "09.12.25 10:00:09 " + kLine1 + " 9\r\n";
+    dir.write("Acks.txt", acks);
+    std::filesystem::create_directory(dir / "History" / "09.12.25.acks.txt"); // in the way
+
+    tickAt(12, 0, 0);
+    EXPECT_EQ(dir.read("Acks.txt"), acks);
+    EXPECT_EQ(dir.read("History/09.12.25.txt"), kJournal + "\r\n"); // the journal's move stands
+    EXPECT_EQ(status.panel(0), "");
+
+    tickAt(11, 59, 59, 10);
+    tickAt(12, 0, 0, 10);
+    EXPECT_EQ(dir.read("History/10.12.25.acks.txt"), acks);
+    EXPECT_EQ(dir.read("Acks.txt"), "");
+}
+
 namespace {
 
 class TickStartedAfterNoon : public SecondTickTest {
