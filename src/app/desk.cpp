@@ -32,6 +32,7 @@ core::ControlSet Desk::defineAllControls()
     supervision::TableFiles::defineControls(controls);
     retransmit::Retransmitter::defineControls(controls);
     receivers::RemoteCommands::defineControls(controls);
+    core::AlarmAcknowledgement::defineControls(controls);
     return controls;
 }
 
@@ -39,10 +40,16 @@ Desk::Desk(Environment environment)
     : m_env(std::move(environment)), m_controls(defineAllControls()), m_journal("events.txt", m_env.clock),
       m_objects("Objects.txt"),
       m_decoder(m_table, m_objects, m_journal, m_env.clock, m_env.sounds, m_status, m_controls),
+      m_ackLog(core::kAckFileName),
+      m_alarms(m_table, m_journal, m_ackLog, m_env.clock, m_env.sounds, m_status, m_controls),
       m_commands(m_controls, m_decoder, m_env.dialogs),
       m_heartbeatTimer(retransmit::Retransmitter::kFirstHeartbeatMilliseconds,
                        [this] { runAction([this] { m_retransmitter->TimerHeartbeatTimer(); }); }),
-      m_saveHistoryTimer(1000, [this] { m_tick->TimerSaveHistoryTimer(); }),
+      m_saveHistoryTimer(1000,
+                         [this] {
+                             m_tick->TimerSaveHistoryTimer();
+                             m_alarms.second();
+                         }),
       m_retTimer(retransmit::Retransmitter::kTickMilliseconds,
                  [this] { runAction([this] { m_retransmitter->Timer_RetTimer(); }); })
 {
@@ -70,6 +77,8 @@ Desk::Desk(Environment environment)
     m_tableFiles = std::make_unique<supervision::TableFiles>(m_table, m_controls, m_status, m_env.dialogs,
                                                              std::filesystem::path("."), m_env.programFolder);
 
+    m_decoder.eventShown.connect([this](const core::ShownEvent& event) { m_alarms.eventShown(event); });
+
     // A serial port that failed while running is the operator's to see at once.
     m_receiverPort.lost.connect([this](const std::string& message) { showError(message); });
     m_retransmitPort.lost.connect([this](const std::string& message) { showError(message); });
@@ -93,6 +102,7 @@ Desk::Desk(Environment environment)
         {"BT_Clear", [this] { m_tableFiles->BT_ClearClick(); }},
         {"sButton_OpenTests", [this] { m_supervision->sButton_OpenTestsClick(); }},
         {"sButton1", [this] { toggleSettingsPanel(); }},
+        {"BT_AckAll", [this] { acknowledgeAll(); }},
         {"Label1", [this] { openDeviceManager(); }},
         {"Label2", [this] { openDeviceManager(); }},
         {"Label4", [this] { openDeviceManager(); }},
@@ -246,6 +256,8 @@ void Desk::key(std::string_view key)
         runAction([this] { m_serialReceiver->ButtonStopClick(); });
     } else if (key == "Ctrl+T") {
         showCommandGroup();
+    } else if (key == "Ctrl+Enter") {
+        acknowledgeAll();
     } else {
         throw std::invalid_argument("no key action for " + std::string(key));
     }
@@ -256,8 +268,8 @@ void Desk::setChecked(std::string_view control, bool checked) { m_controls.setCh
 void Desk::setText(std::string_view name, std::string text)
 {
     core::Control& control = reachable(name);
-    if (name == "AdvEditPerHeart" && text.find_first_not_of("0123456789") != std::string::npos) {
-        throw std::invalid_argument("AdvEditPerHeart takes digits only");
+    if ((name == "AdvEditPerHeart" || name == "Edit_AckRepeat") && text.find_first_not_of("0123456789") != std::string::npos) {
+        throw std::invalid_argument(std::string(name) + " takes digits only");
     }
     if (control.maxLength > 0) {
         // Count characters, not bytes: the edits hold Ukrainian text too.
@@ -285,6 +297,31 @@ void Desk::setItemIndex(std::string_view name, int index)
         throw std::invalid_argument("no entry " + std::to_string(index) + " in " + std::string(name));
     }
     m_controls.setItemIndex(control, index);
+}
+
+bool Desk::acknowledgeRow(int row)
+{
+    if (row < 1 || row >= m_table.rowCount() || m_table.awaiting(row) == 0) {
+        return false;
+    }
+    acknowledge([this, row] { m_alarms.acknowledgeRow(row); });
+    return true;
+}
+
+void Desk::acknowledgeAll()
+{
+    acknowledge([this] { m_alarms.acknowledgeAll(); });
+}
+
+void Desk::acknowledge(const std::function<void()>& action)
+{
+    runAction([&action] {
+        try {
+            action();
+        } catch (const core::FileError& error) {
+            throw core::FileError(std::string(kAckNotRecorded) + error.what());
+        }
+    });
 }
 
 void Desk::showCommandGroup()

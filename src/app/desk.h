@@ -3,6 +3,8 @@
 #include "app/persisted_settings.h"
 #include "app/qt_interval_timer.h"
 #include "app/settings_store.h"
+#include "core/ack_log.h"
+#include "core/alarm_acknowledgement.h"
 #include "core/clock.h"
 #include "core/controls.h"
 #include "core/dialogs.h"
@@ -40,6 +42,7 @@ namespace dravnik::app {
 inline constexpr std::string_view kAutoConnectFailed = "Не вийшло автоматично підключитися! Перевірте порти!";
 inline constexpr std::string_view kExitQuestion = "Дійсно бажаєте вийти ?";
 inline constexpr std::string_view kJournalUnavailable = "Журнал недоступний!";
+inline constexpr std::string_view kAckNotRecorded = "Підтвердження не записано, тривога чекає далі: ";
 
 // The desk owns all state of the console: every control as a named value,
 // the event table, the journal, the object file, supervision, commands, both
@@ -75,10 +78,16 @@ public:
     // hidden), is refused with std::invalid_argument. Errors of the action
     // itself are shown to the operator.
     void click(std::string_view control);
-    void key(std::string_view key); // Escape, Ctrl+1, Ctrl+0, Ctrl+T
+    void key(std::string_view key); // Escape, Ctrl+1, Ctrl+0, Ctrl+T, Ctrl+Enter
     void setChecked(std::string_view control, bool checked);
     void setText(std::string_view control, std::string text);
     void setItemIndex(std::string_view control, int index);
+
+    // The operator acknowledges the alarm of one table row (false when the
+    // row waits for nothing), or every waiting alarm. An acknowledgement
+    // that cannot be put on record is shown, and the alarm waits on.
+    bool acknowledgeRow(int row);
+    void acknowledgeAll();
 
     core::ControlSet& controls() { return m_controls; }
     core::EventTable& table() { return m_table; }
@@ -90,6 +99,7 @@ public:
     const receivers::ServerGroup& servers() const { return *m_servers; }
     const core::ReportGuard& reportGuard() const { return m_guard; }
     const receivers::ReportRoad& road() const { return *m_road; }
+    core::AlarmAcknowledgement& alarms() { return m_alarms; }
 
     // A row was just filled (before the table grows by its new empty row).
     core::Signal<int>& rowFilled() { return m_decoder.rowFilled; }
@@ -101,6 +111,7 @@ private:
     core::Control& reachable(std::string_view name);
     void prepareTable();
     void connectAutomatically();
+    void acknowledge(const std::function<void()>& action);
     void showCommandGroup();
     void toggleSettingsPanel();
     void openDeviceManager();
@@ -115,6 +126,8 @@ private:
     core::ObjectFile m_objects;
     core::ReportGuard m_guard;
     core::EventDecoder m_decoder;
+    core::AckLog m_ackLog;
+    core::AlarmAcknowledgement m_alarms;
     receivers::RemoteCommands m_commands;
     std::unique_ptr<supervision::SupervisionList> m_supervision;
     std::unique_ptr<receivers::ReportRoad> m_road;

@@ -40,6 +40,15 @@ QJsonValue tableValue(const core::EventTable& table, std::string_view property)
     if (property == "Row") {
         return table.currentRow();
     }
+    if (property == "Awaiting") {
+        QJsonArray rows;
+        for (int r = 1; r < table.rowCount(); ++r) {
+            if (table.awaiting(r) != 0) {
+                rows.append(r);
+            }
+        }
+        return rows;
+    }
     if (property == "Rows") {
         QJsonArray rows;
         for (int r = 0; r < table.rowCount(); ++r) {
@@ -78,6 +87,7 @@ QJsonValue deskValue(Desk& desk, std::string_view control, std::string_view prop
         if (control == "SupervisionSecond") return desk.supervision().SupervisionSecond();
         if (control == "sMemoOpis") return journalLines(desk.journal());
         if (control == "UdpReportLine") return text(core::cp1251ToUtf8(desk.road().UdpReportLine()));
+        if (control == "AwaitingCount") return desk.alarms().awaitingCount();
         return std::nullopt;
     }();
     if (shared) {
@@ -90,7 +100,7 @@ QJsonValue deskValue(Desk& desk, std::string_view control, std::string_view prop
         return tableValue(desk.table(), property);
     }
     if (control == "StatusBar1" && property.size() == 6 && property.substr(0, 5) == "Panel" && property[5] >= '0' &&
-        property[5] <= '3') {
+        property[5] < '0' + core::StatusBar::kPanelCount) {
         return text(desk.statusBar().panel(property[5] - '0'));
     }
     if (control == "MainForm" && (property == "Left" || property == "Top")) {

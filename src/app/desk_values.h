@@ -10,9 +10,10 @@ namespace dravnik::app {
 
 // The value a script asks for with "get": a control property (Checked, Text,
 // ItemIndex, Items, Enabled, Visible, Caption, Hint), the table (SG.RowCount,
-// SG.Rows, SG.Row), a status panel (StatusBar1.Panel0..3), the window
-// (MainForm.Caption, MainForm.Left, MainForm.Top) or a shared value
-// (JournalLineCount, RetransmitCursor, ...). Throws std::invalid_argument
+// SG.Rows, SG.Row, SG.Awaiting: the rows waiting to be acknowledged), a status
+// panel (StatusBar1.Panel0..4), the window (MainForm.Caption, MainForm.Left,
+// MainForm.Top) or a shared value (JournalLineCount, RetransmitCursor, ...,
+// AwaitingCount). Throws std::invalid_argument
 // for a name the desk does not have.
 QJsonValue deskValue(Desk& desk, std::string_view control, std::string_view property);
 

@@ -21,6 +21,10 @@ public:
     virtual void confirm(std::string_view text, bool yes) = 0;
     virtual void value(std::string_view name, const QJsonValue& value) = 0;
     virtual void error(std::string_view text) = 0;
+    // An alarm acknowledged (row 0 when its row has left the table) with its
+    // journal line and how many seconds it waited; how many wait now.
+    virtual void acknowledged(int row, std::string_view journalLine, long long waitedSeconds) = 0;
+    virtual void awaiting(int count) = 0;
 };
 
 } // namespace dravnik::app

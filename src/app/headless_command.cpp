@@ -1,5 +1,7 @@
 #include "app/headless_command.h"
 
+#include <charconv>
+
 namespace dravnik::app {
 namespace {
 
@@ -67,6 +69,21 @@ HeadlessCommand parseHeadlessCommand(std::string_view line)
         const auto dot = name.find('.');
         return GetCommand{std::string(name), std::string(name.substr(0, dot)),
                           dot == std::string_view::npos ? std::string{} : std::string(name.substr(dot + 1))};
+    }
+    if (verb == "ack") {
+        const std::string_view target = firstWord(rest);
+        if (!onlyOneWord(rest)) {
+            return CommandError{"ack takes a row number or all"};
+        }
+        if (target == "all") {
+            return AckCommand{std::nullopt};
+        }
+        int row = 0;
+        const auto [end, error] = std::from_chars(target.data(), target.data() + target.size(), row);
+        if (target.empty() || error != std::errc{} || end != target.data() + target.size()) {
+            return CommandError{"ack takes a row number or all"};
+        }
+        return AckCommand{row};
     }
     if (verb == "quit" && onlyOneWord(rest)) {
         return QuitCommand{};

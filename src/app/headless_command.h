@@ -31,6 +31,9 @@ struct GetCommand {
     std::string control;  // the part before the first dot
     std::string property; // after it; empty when none
 };
+struct AckCommand {
+    std::optional<int> row; // nullopt: every waiting alarm
+};
 struct QuitCommand {};
 struct BlankLine {};
 struct CommandError {
@@ -38,7 +41,7 @@ struct CommandError {
 };
 
 using HeadlessCommand = std::variant<BlankLine, SetCommand, ClickCommand, KeyCommand, AnswerCommand, FileCommand,
-                                     GetCommand, QuitCommand, CommandError>;
+                                     GetCommand, AckCommand, QuitCommand, CommandError>;
 
 HeadlessCommand parseHeadlessCommand(std::string_view line);
 

@@ -2,6 +2,7 @@
 
 #include "app/desk_values.h"
 #include "app/headless_command.h"
+#include "core/cp1251.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,9 +28,15 @@ HeadlessConsole::HeadlessConsole(Desk& desk, HeadlessDialogs& dialogs, EventSink
         m_sink.row(row, filled.cells, core::colourName(filled.colour));
     });
     desk.table().rowRemoved.connect([this](int row) { m_sink.rowDeleted(row); });
+    desk.alarms().acknowledged.connect([this](int row, const core::AckRecord& record) {
+        m_sink.acknowledged(row, core::cp1251ToUtf8(record.journalLine), record.waitedSeconds);
+    });
+    desk.alarms().countChanged.connect([this](int count) { m_sink.awaiting(count); });
     desk.statusBar().changed.connect([this](int panel, const std::string& text) {
-        if (panel == 1) {
-            return; // the clock changes every second and tells nothing
+        // The clock changes every second and tells nothing; the count of
+        // waiting alarms has an event of its own.
+        if (panel == 1 || panel == core::StatusBar::kAwaitingPanel) {
+            return;
         }
         m_sink.status(panel, text);
         if (panel == 3 && !text.empty()) {
@@ -116,6 +123,12 @@ void HeadlessConsole::handleLine(std::string_view line)
             m_dialogs.queueFile(file->path);
         } else if (const auto* get = std::get_if<GetCommand>(&command)) {
             m_sink.value(get->name, deskValue(m_desk, get->control, get->property));
+        } else if (const auto* ack = std::get_if<AckCommand>(&command)) {
+            if (!ack->row) {
+                m_desk.acknowledgeAll();
+            } else if (!m_desk.acknowledgeRow(*ack->row)) {
+                throw std::invalid_argument("row " + std::to_string(*ack->row) + " waits for no acknowledgement");
+            }
         } else if (std::holds_alternative<QuitCommand>(command)) {
             close(false);
         } else if (const auto* error = std::get_if<CommandError>(&command)) {

@@ -120,4 +120,19 @@ void JsonEventSink::error(std::string_view text)
     end();
 }
 
+void JsonEventSink::acknowledged(int row, std::string_view journalLine, long long waitedSeconds)
+{
+    begin("ack") += ",\"line\":";
+    appendJsonString(m_pending, journalLine);
+    m_pending += ",\"row\":" + (row == 0 ? std::string("null") : std::to_string(row)) +
+                 ",\"waited\":" + std::to_string(waitedSeconds);
+    end();
+}
+
+void JsonEventSink::awaiting(int count)
+{
+    m_pending += "{\"count\":" + std::to_string(count) + ",\"event\":\"awaiting\"";
+    end();
+}
+
 } // namespace dravnik::app

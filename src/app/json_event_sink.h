@@ -26,6 +26,8 @@ public:
     void confirm(std::string_view text, bool yes) override;
     void value(std::string_view name, const QJsonValue& value) override;
     void error(std::string_view text) override;
+    void acknowledged(int row, std::string_view journalLine, long long waitedSeconds) override;
+    void awaiting(int count) override;
 
     void flush();
 

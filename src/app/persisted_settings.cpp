@@ -23,6 +23,7 @@ void restoreSettings(SettingsStore& store, core::ControlSet& controls, WindowPos
         if (target.control == "MainForm") {
             if (const auto value = store.readInteger(setting.name)) {
                 (target.property == "Left" ? position.left : position.top) = *value;
+                position.known = true;
             }
             continue;
         }

@@ -15,8 +15,8 @@ struct PersistedSetting {
     SettingType type;
 };
 
-// The 23 persisted values, in the order they are read at start and written at exit.
-inline constexpr std::array<PersistedSetting, 23> kPersistedSettings = {{
+// The persisted values, in the order they are read at start and written at exit.
+inline constexpr auto kPersistedSettings = std::to_array<PersistedSetting>({
     {"AdvMaskEdit_IP_ADR.Text", SettingType::String},
     {"AdvEdit_PortServer.Text", SettingType::String},
     {"EDIT_PORT_UDP.Text", SettingType::String},
@@ -40,12 +40,15 @@ inline constexpr std::array<PersistedSetting, 23> kPersistedSettings = {{
     {"CB_CON_RET.Checked", SettingType::Boolean},
     {"MainForm.Left", SettingType::Integer},
     {"MainForm.Top", SettingType::Integer},
-}};
+    {"CB_AlarmAck.Checked", SettingType::Boolean},
+    {"Edit_AckRepeat.Text", SettingType::String},
+});
 
 // Left and top edge of the main window, in screen pixels.
 struct WindowPosition {
     int left = 477;
     int top = 179;
+    bool known = false; // read at start, or where the window stands; not the first start's default
 };
 
 // Applies every stored value to its control. An absent value, or one of

@@ -37,7 +37,7 @@ void TerminalEventSink::line(std::string_view style, const std::string& text)
 
 void TerminalEventSink::ready()
 {
-    line(kDim, "Дравнік готовий. Команди: set, click, key, answer, file, get, quit.");
+    line(kDim, "Дравнік готовий. Команди: set, click, key, answer, file, get, ack, quit.");
 }
 
 void TerminalEventSink::row(int, const std::array<std::string, 7>& cells, std::string_view colour)
@@ -88,5 +88,19 @@ void TerminalEventSink::value(std::string_view name, const QJsonValue& value)
 }
 
 void TerminalEventSink::error(std::string_view text) { line(kError, "[помилка] " + std::string(text)); }
+
+void TerminalEventSink::acknowledged(int, std::string_view journalLine, long long waitedSeconds)
+{
+    line(kDim, "[підтверджено] " + std::string(journalLine) + " (чекала " + std::to_string(waitedSeconds) + " с)");
+}
+
+void TerminalEventSink::awaiting(int count)
+{
+    if (count == 0) {
+        line(kDim, "Усі тривоги підтверджено");
+    } else {
+        line(kWarning, "Чекають підтвердження: " + std::to_string(count) + " (ack РЯДОК або ack all)");
+    }
+}
 
 } // namespace dravnik::app

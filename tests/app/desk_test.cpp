@@ -1,8 +1,11 @@
 #include "app/desk.h"
+#include "support/event_loop_wait.h"
 #include "support/fakes.h"
+#include "support/free_ports.h"
 #include "support/temp_dir.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,35 @@ protected:
     }
     const core::Control& control(const char* name) { return desk->controls().at(name); }
 
+    // Starts with the servers listening on loopback, as an auto-connect does.
+    void startServing()
+    {
+        port = dravnik::testing::freeTcpPort();
+        settings.values.insert({{"AdvMaskEdit_IP_ADR.Text", std::string("127.0.0.1")},
+                                {"AdvEdit_PortServer.Text", std::to_string(port)},
+                                {"EDIT_PORT_UDP.Text", std::to_string(dravnik::testing::freeUdpPort())},
+                                {"CB_CON_TCP.Checked", true}});
+        start();
+    }
+
+    // A panel sends one report and waits for the acknowledgement.
+    void report(const char* line)
+    {
+        QTcpSocket panel;
+        panel.connectToHost(QHostAddress::LocalHost, port);
+        panel.write(line, 21);
+        ASSERT_TRUE(dravnik::testing::waitFor([&panel] { return panel.bytesAvailable() > 0; }));
+        ASSERT_EQ(panel.readAll(), QByteArray("\x06"));
+    }
+
+    void advance(int seconds)
+    {
+        clock.time.second += seconds; // tests stay within the minute
+        desk->alarms().second();      // the one-second tick's part
+    }
+
+    quint16 port = 0;
+
     TempDir dir;
     FakeClock clock;
     FakeDialogs dialogs;
@@ -98,8 +130,11 @@ TEST_F(DeskTest, FirstStartHasTheDefaultOfEveryPersistedValue)
     for (const char* box : {"CB_TEST_MISC", "CB_RetNotTests", "sCheckHeartEn", "CB_CON_TCP", "CB_CON_COM", "CB_CON_RET"}) {
         EXPECT_FALSE(control(box).checked) << box;
     }
+    EXPECT_TRUE(control("CB_AlarmAck").checked);
+    EXPECT_EQ(control("Edit_AckRepeat").text, "10");
     EXPECT_EQ(desk->position().left, 477);
     EXPECT_EQ(desk->position().top, 179);
+    EXPECT_FALSE(desk->position().known);
     EXPECT_FALSE(desk->startsInTray());
     EXPECT_TRUE(dialogs.messages.empty());
 
@@ -167,7 +202,7 @@ TEST_F(DeskTest, ClosingWritesEverySettingEvenWhenTheAnswerIsNo)
     desk->setChecked("CB_Sounds", false);
     dialogs.answers = {false};
     EXPECT_FALSE(desk->FormCloseQuery());
-    EXPECT_EQ(settings.values.size(), 23U);
+    EXPECT_EQ(settings.values.size(), app::kPersistedSettings.size());
     EXPECT_EQ(std::get<bool>(settings.values.at("CB_Sounds.Checked")), false);
     EXPECT_EQ(dialogs.confirmations.back(), "Дійсно бажаєте вийти ?");
 
@@ -200,6 +235,95 @@ TEST_F(DeskTest, KeysAndPanelToggles)
     desk->key("Ctrl+0");
     ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_EQ(dialogs.messages.back().kind, core::MessageKind::Error);
+}
+
+TEST_F(DeskTest, AlarmsWaitForTheOperatorThroughClearingOpeningAndEscape)
+{
+    startServing();
+    report("5010 185555E13001003\x14"); // 18:30:05, row 1
+    report("5010 185555E30101004\x14"); // row 2
+    report("5010 185555R13001003\x14"); // a restore never waits
+    EXPECT_EQ(desk->alarms().awaitingCount(), 2);
+    EXPECT_NE(desk->table().awaiting(1), 0U);
+    EXPECT_EQ(desk->table().awaiting(3), 0U);
+    EXPECT_EQ(desk->statusBar().panel(4), "Чекають підтвердження: 2");
+    EXPECT_TRUE(control("BT_AckAll").enabled);
+
+    sounds.played.clear();
+    advance(10);
+    EXPECT_EQ(sounds.played, std::vector<core::Sound>{core::Sound::AlarmWave});
+
+    EXPECT_TRUE(desk->acknowledgeRow(1)); // 18:30:15
+    EXPECT_FALSE(desk->acknowledgeRow(1));
+    EXPECT_FALSE(desk->acknowledgeRow(3));
+
+    // None of these acknowledges: the trouble stays counted and calls on.
+    desk->key("Escape");
+    dialogs.fileAnswers = {(dir / "t.dvk").string()};
+    desk->click("BT_Save");
+    dialogs.answers = {true};
+    desk->click("BT_Clear"); // its offer to save cancelled
+    EXPECT_EQ(desk->table().rowCount(), 2);
+    dialogs.fileAnswers = {(dir / "t.dvk").string()};
+    desk->click("BT_Open");
+    EXPECT_EQ(desk->table().rowCount(), 5);
+    EXPECT_EQ(desk->alarms().awaitingCount(), 1);
+    EXPECT_EQ(desk->table().awaiting(2), 0U); // a reopened row is a text, not the alarm
+    EXPECT_EQ(desk->statusBar().panel(4), "Чекають підтвердження: 1");
+    sounds.played.clear();
+    advance(10);
+    EXPECT_EQ(sounds.played, std::vector<core::Sound>{core::Sound::FaultWave});
+
+    desk->key("Ctrl+Enter"); // 18:30:25
+    EXPECT_EQ(desk->alarms().awaitingCount(), 0);
+    EXPECT_EQ(desk->statusBar().panel(4), "");
+    EXPECT_FALSE(control("BT_AckAll").enabled);
+    EXPECT_THROW(desk->click("BT_AckAll"), std::invalid_argument);
+    EXPECT_EQ(dir.read("Acks.txt"), "09.12.25 18:30:15 09.12.25 18:30:05 TCP: 5555->E130->01->003 10\r\n"
+                                    "09.12.25 18:30:25 09.12.25 18:30:05 TCP: 5555->E301->01->004 20\r\n");
+    // The journal and what the station is sent are as they always were.
+    EXPECT_EQ(dir.read("events.txt"), "09.12.25 18:30:05 TCP: 5555->E130->01->003\r\n"
+                                      "09.12.25 18:30:05 TCP: 5555->E301->01->004\r\n"
+                                      "09.12.25 18:30:05 TCP: 5555->R130->01->003\r\n");
+}
+
+TEST_F(DeskTest, WithAcknowledgementOffAlarmsAreShownAsBefore)
+{
+    settings.values = {{"CB_AlarmAck.Checked", false}, {"Edit_AckRepeat.Text", std::string("5")}};
+    startServing();
+    EXPECT_FALSE(control("CB_AlarmAck").checked);
+    report("5010 185555E13001003\x14");
+    EXPECT_EQ(desk->alarms().awaitingCount(), 0);
+    EXPECT_EQ(desk->table().colour(1), core::RowColour::Red);
+    sounds.played.clear();
+    advance(30);
+    EXPECT_TRUE(sounds.played.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "Acks.txt"));
+}
+
+TEST_F(DeskTest, AnAcknowledgementThatCannotBeRecordedIsShownAndTheAlarmWaitsOn)
+{
+    std::filesystem::create_directory(dir / "Acks.txt");
+    startServing();
+    report("5010 185555E13001003\x14");
+    EXPECT_TRUE(desk->acknowledgeRow(1));
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].text.rfind(std::string(app::kAckNotRecorded), 0), 0U) << dialogs.messages[0].text;
+    EXPECT_EQ(dialogs.messages[0].kind, core::MessageKind::Error);
+    EXPECT_EQ(desk->alarms().awaitingCount(), 1);
+    EXPECT_NE(desk->table().awaiting(1), 0U);
+}
+
+TEST_F(DeskTest, TheRepeatPeriodTakesDigitsOnlyAndPersists)
+{
+    start();
+    EXPECT_THROW(desk->setText("Edit_AckRepeat", "1a"), std::invalid_argument);
+    desk->setText("Edit_AckRepeat", "123456"); // four characters at most
+    EXPECT_EQ(control("Edit_AckRepeat").text, "1234");
+    desk->setChecked("CB_AlarmAck", false);
+    desk->FormCloseQuery();
+    EXPECT_EQ(std::get<std::string>(settings.values.at("Edit_AckRepeat.Text")), "1234");
+    EXPECT_EQ(std::get<bool>(settings.values.at("CB_AlarmAck.Checked")), false);
 }
 
 TEST_F(DeskTest, AMissingJournalIsFlaggedAtStart)

@@ -27,6 +27,9 @@ TEST(HeadlessCommand, ParsesEveryVerb)
     EXPECT_EQ(get.property, "Panel0");
     EXPECT_EQ(std::get<GetCommand>(parseHeadlessCommand("get JournalLineCount")).property, "");
 
+    EXPECT_EQ(std::get<AckCommand>(parseHeadlessCommand("ack 12")).row, 12);
+    EXPECT_EQ(std::get<AckCommand>(parseHeadlessCommand("ack all")).row, std::nullopt);
+
     EXPECT_TRUE(std::holds_alternative<QuitCommand>(parseHeadlessCommand("quit")));
     EXPECT_TRUE(std::holds_alternative<BlankLine>(parseHeadlessCommand("  \r\n")));
 }
@@ -34,7 +37,8 @@ TEST(HeadlessCommand, ParsesEveryVerb)
 TEST(HeadlessCommand, MalformedLinesAreErrors)
 {
     for (const char* line : {"set", "set X 1", "set .Text a", "set X. a", "click", "click A B", "key", "answer maybe",
-                             "file", "get", "get a b", "quit now", "launch", "\xFF\xFE"}) {
+                             "file", "get", "get a b", "ack", "ack 1 2", "ack x", "ack 1x", "ack 99999999999", "quit now", "launch",
+                             "\xFF\xFE"}) {
         EXPECT_TRUE(std::holds_alternative<CommandError>(parseHeadlessCommand(line))) << line;
     }
 }

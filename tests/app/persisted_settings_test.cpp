@@ -19,6 +19,7 @@ core::ControlSet settingsControls()
     controls.add({.name = "AdvEdit_PortServer", .text = "5555"});
     controls.add({.name = "EDIT_PORT_UDP", .text = "9999"});
     controls.add({.name = "AdvEditPerHeart", .text = "11234"});
+    controls.add({.name = "Edit_AckRepeat", .text = "10"});
     for (const char* list : {"cbPort", "cbRetPort"}) {
         controls.add({.name = list, .itemIndex = 0, .items = {"/dev/ttyS0", "/dev/ttyS1"}});
     }
@@ -52,6 +53,8 @@ TEST_F(PersistedSettingsTest, AValueWrittenInOneRunIsReadInTheNext)
     controls.setItemIndex(controls.at("cbRetPort"), 1);
     controls.setItemIndex(controls.at("cbPort"), -1);
     controls.setChecked(controls.at("CB_TEST_MISC"), true);
+    controls.setChecked(controls.at("CB_AlarmAck"), true);
+    controls.setText(controls.at("Edit_AckRepeat"), "25");
     position = {10, -20};
     {
         QtSettingsStore store(QStringLiteral("dravnik"), iniPath());
@@ -66,8 +69,11 @@ TEST_F(PersistedSettingsTest, AValueWrittenInOneRunIsReadInTheNext)
     EXPECT_EQ(fresh.at("cbPort").itemIndex, -1);
     EXPECT_TRUE(fresh.at("CB_TEST_MISC").checked);
     EXPECT_FALSE(fresh.at("CB_CON_TCP").checked);
+    EXPECT_TRUE(fresh.at("CB_AlarmAck").checked);
+    EXPECT_EQ(fresh.at("Edit_AckRepeat").text, "25");
     EXPECT_EQ(restored.left, 10);
     EXPECT_EQ(restored.top, -20);
+    EXPECT_TRUE(restored.known);
 }
 
 TEST_F(PersistedSettingsTest, BadValuesAreSkippedAndIndexesOutsideTheListClearTheSelection)
@@ -92,6 +98,7 @@ TEST_F(PersistedSettingsTest, BadValuesAreSkippedAndIndexesOutsideTheListClearTh
     EXPECT_FALSE(controls.at("CB_Sounds").checked);
     EXPECT_EQ(controls.at("AdvMaskEdit_IP_ADR").text, "0.0.0.0");
     EXPECT_EQ(position.left, 477);
+    EXPECT_FALSE(position.known);
 }
 
 TEST_F(PersistedSettingsTest, AStoreThatCannotBeWrittenSaysSo)

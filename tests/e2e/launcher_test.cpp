@@ -70,15 +70,18 @@ TEST_F(LauncherTest, PreparesTheDataFolderOnceAndNeverOverwritesIt)
         console->send(QStringLiteral("quit"));
         EXPECT_EQ(console->waitForExit(), 0);
     }
-    for (const char* file : {"events.txt", "Objects.txt", "DB/s_Alarm.wav", "DB/s_Fault.wav"}) {
+    for (const char* file : {"events.txt", "Objects.txt", "DB/s_Alarm.wav", "DB/s_Fault.wav", "DB/s_Beep.wav",
+                             "DB/s_Stop.wav", "DB/s_Question.wav", "DB/s_Exclamation.wav", "DB/s_Information.wav"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(data() / file)) << file;
     }
     EXPECT_TRUE(std::filesystem::is_directory(data() / "History"));
     EXPECT_EQ(home.read("data/dravnik/events.txt").size(), 44U); // the one report's line
 
     home.write("data/dravnik/Objects.txt", "@5555  edited by the operator\r\n");
+    std::filesystem::remove(data() / "DB/s_Stop.wav"); // a folder prepared before that sound existed
     auto console = launch();
     EXPECT_EQ(home.read("data/dravnik/Objects.txt"), "@5555  edited by the operator\r\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(data() / "DB/s_Stop.wav"));
     EXPECT_EQ(console->get(QStringLiteral("JournalLineCount")), QJsonValue(1));
 }
 

@@ -53,6 +53,7 @@ QWidget* buildBottomBar(ControlBinding& bind)
     line->setSpacing(5);
     line->addWidget(bind.checkBox("CB_Scroll"));
     line->addWidget(bind.button("BT_Clear"));
+    line->addWidget(bind.button("BT_AckAll"));
     line->addWidget(bind.checkBox(receivers::kCommands[0].checkBox));
     line->addWidget(accountEdit(bind, receivers::kCommands[0].edit));
     QPushButton* toggle = bind.button("sButton1");

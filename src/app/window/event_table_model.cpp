@@ -1,6 +1,10 @@
 #include "app/window/event_table_model.h"
 
+#include "app/window/desk_font.h"
+
 #include <QBrush>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 
 #include <string>
@@ -12,11 +16,37 @@ QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), st
 
 Qt::Alignment alignment(bool centred) { return Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft); }
 
+// The date cell of a row that waits shows this: a red bell-like dot with a
+// dark rim, plain on any row colour.
+QIcon awaitingMark()
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(90, 0, 0), 1.5));
+    painter.setBrush(QColor(230, 0, 0));
+    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    return QIcon(pixmap);
+}
+
+QFont boldDeskFont()
+{
+    QFont font = deskFont();
+    font.setBold(true);
+    return font;
+}
+
+// The date column stays plain, as the grid's fixed column: the row's colour
+// fills the six data columns.
+constexpr int kDateColumn = 0;
+
 } // namespace
 
 EventTableModel::EventTableModel(core::EventTable& table, const QPalette& palette, QObject* parent)
     : QAbstractTableModel(parent), m_table(table), m_highlight(palette.color(QPalette::Highlight)),
-      m_highlightedText(palette.color(QPalette::HighlightedText))
+      m_highlightedText(palette.color(QPalette::HighlightedText)), m_awaitingMark(awaitingMark()),
+      m_awaitingFont(boldDeskFont())
 {
     // The table's signals cannot be disconnected and may outlive the model:
     // every handler checks that the model still exists.
@@ -99,17 +129,27 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
         return {};
     }
     const int row = index.row() + 1;
+    const bool dateColumn = index.column() == kDateColumn;
+    const bool awaiting = m_table.awaiting(row) != 0;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: return text(m_table.cell(row, index.column()));
     case Qt::TextAlignmentRole: return QVariant::fromValue(alignment(m_table.centred(row, index.column())));
     case Qt::BackgroundRole: {
-        const QColor colour = rowColour(m_table.colour(row), m_highlight);
+        const QColor colour = dateColumn ? QColor() : rowColour(m_table.colour(row), m_highlight);
         return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
     }
     case Qt::ForegroundRole:
         // Text on the highlight colour needs the contrast the palette pairs with it.
-        return m_table.colour(row) == core::RowColour::Highlight ? QVariant(QBrush(m_highlightedText)) : QVariant();
+        return !dateColumn && m_table.colour(row) == core::RowColour::Highlight ? QVariant(QBrush(m_highlightedText))
+                                                                                : QVariant();
+    case Qt::DecorationRole: return dateColumn && awaiting ? QVariant(m_awaitingMark) : QVariant();
+    // The date cell has the mark instead: bold, its text would not fit beside it.
+    case Qt::FontRole: return awaiting && !dateColumn ? QVariant(m_awaitingFont) : QVariant();
+    case Qt::ToolTipRole:
+        return dateColumn && awaiting ? QVariant(QStringLiteral("Чекає підтвердження: подвійний клік або Enter"))
+                                      : QVariant();
+    case kAwaitingRole: return awaiting;
     default: return {};
     }
 }

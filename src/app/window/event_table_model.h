@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
+#include <QIcon>
 #include <QPalette>
 
 namespace dravnik::app {
@@ -15,6 +17,9 @@ namespace dravnik::app {
 class EventTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // True for every cell of a row whose alarm waits to be acknowledged.
+    static constexpr int kAwaitingRole = Qt::UserRole + 1;
+
     // The palette gives the colours of rows marked with its highlight.
     EventTableModel(core::EventTable& table, const QPalette& palette, QObject* parent = nullptr);
 
@@ -36,6 +41,8 @@ private:
     core::EventTable& m_table;
     QColor m_highlight;
     QColor m_highlightedText;
+    QIcon m_awaitingMark;
+    QFont m_awaitingFont;
 };
 
 } // namespace dravnik::app

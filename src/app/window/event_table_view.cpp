@@ -1,8 +1,11 @@
 #include "app/window/event_table_view.h"
 
 #include "app/window/desk_font.h"
+#include "app/window/event_table_model.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace dravnik::app {
@@ -47,6 +50,8 @@ EventTableView::EventTableView(QWidget* parent) : QTableView(parent), m_fixed(ne
     // A line on its right edge shows where the fixed part ends.
     m_fixed->setStyleSheet(QStringLiteral("QTableView { border: none; border-right: 1px solid palette(dark); }"));
     viewport()->stackUnder(m_fixed);
+    // The date column is a view of its own: its double-clicks count too.
+    m_fixed->viewport()->installEventFilter(this);
 
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (column == 0) {
@@ -79,6 +84,46 @@ void EventTableView::setModel(QAbstractItemModel* model)
     }
     m_fixed->setColumnWidth(0, columnWidth(0));
     placeFixedColumn();
+}
+
+bool EventTableView::acknowledgeAt(const QModelIndex& index)
+{
+    if (!index.isValid() || !index.data(EventTableModel::kAwaitingRole).toBool()) {
+        return false;
+    }
+    Q_EMIT acknowledgeRequested(index.row());
+    return true;
+}
+
+bool EventTableView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_fixed->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton && acknowledgeAt(m_fixed->indexAt(click->position().toPoint()))) {
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void EventTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && acknowledgeAt(indexAt(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void EventTableView::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && acknowledgeAt(currentIndex())) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void EventTableView::placeFixedColumn()

@@ -8,7 +8,8 @@ namespace dravnik::app {
 // selection, resizable columns, in-place editing, the last column stretching,
 // and a first column (date and time) that stays in place while the other
 // columns scroll sideways. The fixed column is a second view over the same
-// model and selection, laid over the left edge of this one.
+// model and selection, laid over the left edge of this one. A double-click
+// or Enter on a row that waits acknowledges it instead of editing.
 class EventTableView final : public QTableView {
     Q_OBJECT
 public:
@@ -24,13 +25,23 @@ public:
 
     QTableView* fixedColumn() const { return m_fixed; }
 
+Q_SIGNALS:
+    // The operator double-clicked, or pressed Enter on, a row whose alarm
+    // waits (model row). On other rows both keep their usual meaning.
+    void acknowledgeRequested(int row);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void placeFixedColumn();
+    // Asks for the acknowledgement when the index's row waits; false otherwise.
+    bool acknowledgeAt(const QModelIndex& index);
 
     QTableView* m_fixed;
 };

@@ -46,6 +46,7 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     m_table->setObjectName(QStringLiteral("SG"));
     m_table->setModel(m_model);
     connect(m_model, &EventTableModel::currentRowChanged, m_table, &EventTableView::showRow);
+    connect(m_table, &EventTableView::acknowledgeRequested, this, [this](int row) { m_desk.acknowledgeRow(row + 1); });
 
     setCentralWidget(buildCentralArea());
     bindStatusPanels(*statusBar(), desk.statusBar());
@@ -104,17 +105,21 @@ void MainWindow::start()
 void MainWindow::placeOnScreen()
 {
     const WindowPosition stored = m_desk.position();
-    // The stored place wins while its title bar is on a screen; a screen
-    // since removed must not leave the window out of reach.
-    if (QGuiApplication::screenAt(QPoint(stored.left + kOuterSize.width() / 2, stored.top + 10)) != nullptr) {
+    // A stored place wins while its title bar is on a screen; a screen since
+    // removed must not leave the window out of reach. The first start has
+    // no place of its own yet.
+    if (stored.known &&
+        QGuiApplication::screenAt(QPoint(stored.left + kOuterSize.width() / 2, stored.top + 10)) != nullptr) {
         move(stored.left, stored.top);
         return;
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        // Centred; on a screen too small for it, its title bar stays reachable.
-        move(std::max(area.left(), area.center().x() - kOuterSize.width() / 2),
-             std::max(area.top(), area.center().y() - kOuterSize.height() / 2));
+        // Centred; on a screen too small for it, its top-left corner stays on the screen.
+        move(std::max(area.left(), area.left() + (area.width() - kOuterSize.width()) / 2),
+             std::max(area.top(), area.top() + (area.height() - kOuterSize.height()) / 2));
+        // Where it opened is its place until the operator moves it.
+        m_desk.position() = {pos().x(), pos().y(), true};
     }
 }
 
@@ -123,7 +128,7 @@ void MainWindow::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     // A minimised or hidden window has no place the operator chose.
     if (isVisible() && !isMinimized()) {
-        m_desk.position() = {pos().x(), pos().y()};
+        m_desk.position() = {pos().x(), pos().y(), true};
     }
 }
 

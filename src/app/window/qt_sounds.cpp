@@ -7,38 +7,42 @@
 
 namespace dravnik::app {
 
-QtSounds::QtSounds()
-    : m_alarm{QStringLiteral("DB/s_Alarm.wav"), nullptr}, m_fault{QStringLiteral("DB/s_Fault.wav"), nullptr}
-{
-}
+QtSounds::QtSounds() = default;
 
 QtSounds::~QtSounds() = default;
 
-void QtSounds::play(core::Sound sound)
+QString QtSounds::fileOf(core::Sound sound)
 {
     switch (sound) {
-    case core::Sound::AlarmWave: play(m_alarm); return;
-    case core::Sound::FaultWave: play(m_fault); return;
-    case core::Sound::Beep:
-    case core::Sound::StopBeep:
-    case core::Sound::Question:
-    case core::Sound::Exclamation:
-    case core::Sound::Information: QApplication::beep(); return;
+    case core::Sound::AlarmWave: return QStringLiteral("DB/s_Alarm.wav");
+    case core::Sound::FaultWave: return QStringLiteral("DB/s_Fault.wav");
+    case core::Sound::Beep: return QStringLiteral("DB/s_Beep.wav");
+    case core::Sound::StopBeep: return QStringLiteral("DB/s_Stop.wav");
+    case core::Sound::Question: return QStringLiteral("DB/s_Question.wav");
+    case core::Sound::Exclamation: return QStringLiteral("DB/s_Exclamation.wav");
+    case core::Sound::Information: return QStringLiteral("DB/s_Information.wav");
     }
+    return {};
 }
 
-void QtSounds::play(Wave& wave)
+void QtSounds::play(core::Sound sound)
 {
-    if (!wave.effect) {
-        const QFileInfo file(wave.file);
+    std::unique_ptr<QSoundEffect>& effect = m_effects.at(static_cast<std::size_t>(sound));
+    if (!effect) {
+        const QFileInfo file(fileOf(sound));
         if (!file.isFile()) {
+            // The waves of alarms are never replaced by a default sound; a
+            // beep of a data folder prepared before its file existed still beeps.
+            if (sound != core::Sound::AlarmWave && sound != core::Sound::FaultWave) {
+                QApplication::beep();
+            }
             return;
         }
-        wave.effect = std::make_unique<QSoundEffect>();
-        wave.effect->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+        effect = std::make_unique<QSoundEffect>();
+        effect->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
     }
     // Starts at once or as soon as the file is loaded; never waits.
-    wave.effect->play();
+    effect->play();
 }
 
 } // namespace dravnik::app

@@ -4,15 +4,19 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class QSoundEffect;
 
 namespace dravnik::app {
 
-// The desk's sounds: the two wave files under the working folder and the
-// system beep. Nothing waits for a sound, and a missing file or a machine
-// without audio stays silent.
+// The desk's sounds, each a wave file of its own under the working folder's
+// DB: the alarm and fault sounds, and five short ones for the beeps and the
+// boxes, so the operator tells them apart even where the system bell is
+// muted. Nothing waits for a sound; a machine without audio stays silent. A
+// missing alarm or fault file is silence; a missing short one falls back to
+// the system bell.
 class QtSounds final : public core::SoundPlayer {
 public:
     QtSounds();
@@ -22,15 +26,13 @@ public:
 
     void play(core::Sound sound) override;
 
-private:
-    struct Wave {
-        QString file;
-        std::unique_ptr<QSoundEffect> effect; // made once, at the first play
-    };
-    void play(Wave& wave);
+    // The file that plays a sound, relative to the working folder.
+    static QString fileOf(core::Sound sound);
 
-    Wave m_alarm;
-    Wave m_fault;
+private:
+    static constexpr std::size_t kSoundCount = 7;
+    // Each made once, at its first play.
+    std::array<std::unique_ptr<QSoundEffect>, kSoundCount> m_effects;
 };
 
 } // namespace dravnik::app

@@ -96,6 +96,23 @@ QWidget* soundsRow(ControlBinding& bind)
     return row;
 }
 
+// Whether alarms wait for the operator, and how often they call again.
+QWidget* acknowledgementRow(ControlBinding& bind)
+{
+    auto* row = new QWidget;
+    auto* line = tight(new QHBoxLayout(row));
+    line->setContentsMargins(4, 0, 0, 0);
+    line->addWidget(bind.checkBox("CB_AlarmAck"));
+    line->addStretch();
+    QLineEdit* period = bind.edit("Edit_AckRepeat");
+    period->setAlignment(Qt::AlignCenter);
+    period->setFixedWidth(period->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 10);
+    period->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), period));
+    line->addWidget(period);
+    line->addWidget(bind.label("Label_AckRepeat"));
+    return row;
+}
+
 QWidget* filesGroup(ControlBinding& bind)
 {
     auto* group = bind.group("sGroupBox4");
@@ -130,6 +147,7 @@ QWidget* buildSettingsPanel(ControlBinding& bind)
     column->addWidget(receiverGroup(bind));
     column->addWidget(visibilityGroup(bind));
     column->addWidget(soundsRow(bind));
+    column->addWidget(acknowledgementRow(bind));
     column->addWidget(filesGroup(bind));
     column->addWidget(retransmitGroup(bind));
     column->addStretch();

@@ -26,6 +26,9 @@ std::optional<std::string_view> deskKeyFor(int key, Qt::KeyboardModifiers modifi
     if (key == Qt::Key_T) {
         return "Ctrl+T";
     }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        return "Ctrl+Enter";
+    }
     return std::nullopt;
 }
 
@@ -49,6 +52,7 @@ bool ShortcutFilter::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (const auto deskKey = deskKeyFor(key->key(), key->modifiers())) {
         m_onKey(*deskKey);
+        return *deskKey == "Ctrl+Enter";
     }
     return false;
 }

@@ -14,33 +14,36 @@ namespace {
 constexpr int kBarHeight = 29;
 
 struct PanelLook {
-    int width;
+    int width; // 0: shown only while it has something to say
     Qt::Alignment alignment;
+    // A warning (reports can no longer be journaled, alarms wait) must be
+    // read in full, and stand out.
+    bool warning;
 };
 
 constexpr std::array<PanelLook, core::StatusBar::kPanelCount> kPanels = {{
-    {400, Qt::AlignCenter},
-    {300, Qt::AlignCenter},
-    {200, Qt::AlignCenter},
-    {50, Qt::AlignLeft | Qt::AlignVCenter},
+    {400, Qt::AlignCenter, false},
+    {300, Qt::AlignCenter, false},
+    {200, Qt::AlignCenter, false},
+    {50, Qt::AlignLeft | Qt::AlignVCenter, true},
+    {0, Qt::AlignCenter, true},
 }};
 
 QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
-// The last panel is where the desk says that reports can no longer be
-// journaled: such a warning must be read in full, and stand out.
-constexpr int kWarningPanel = 3;
-
-void showWarning(QLabel& label)
+void showWarning(QLabel& label, const PanelLook& look)
 {
     const bool warning = !label.text().isEmpty();
     QFont bold = label.font();
     bold.setBold(true);
     const int needed = QFontMetrics(bold).horizontalAdvance(label.text()) + 2 * label.frameWidth() + 8;
-    label.setFixedWidth(std::max(kPanels[kWarningPanel].width, warning ? needed : 0));
+    label.setFixedWidth(std::max(look.width, warning ? needed : 0));
     label.setStyleSheet(warning ? QStringLiteral("QLabel { color: white; background: rgb(200, 0, 0); font-weight: bold; }")
                                 : QString());
     label.setToolTip(label.text());
+    if (look.width == 0) {
+        label.setVisible(warning);
+    }
 }
 
 } // namespace
@@ -60,13 +63,18 @@ void bindStatusPanels(QStatusBar& bar, core::StatusBar& panels)
         bar.addWidget(label);
         labels[static_cast<std::size_t>(i)] = label;
     }
-    showWarning(*labels[kWarningPanel]);
+    for (std::size_t i = 0; i < kPanels.size(); ++i) {
+        if (kPanels[i].warning) {
+            showWarning(*labels[i], kPanels[i]);
+        }
+    }
     // The panels may outlive the labels; a guarded pointer knows.
     panels.changed.connect([labels](int panel, const std::string& value) {
-        if (const QPointer<QLabel>& label = labels.at(static_cast<std::size_t>(panel))) {
+        const auto index = static_cast<std::size_t>(panel);
+        if (const QPointer<QLabel>& label = labels.at(index)) {
             label->setText(text(value));
-            if (panel == kWarningPanel) {
-                showWarning(*label);
+            if (kPanels[index].warning) {
+                showWarning(*label, kPanels[index]);
             }
         }
     });

@@ -7,11 +7,12 @@ namespace dravnik::app {
 class ControlBinding;
 
 // The settings panel sGroupBoxTunes at the window's right edge: servers,
-// receiver port, category filters, sounds, table files, retransmitter.
+// receiver port, category filters, sounds, alarm acknowledgement, table
+// files, retransmitter.
 QWidget* buildSettingsPanel(ControlBinding& bind);
 
-// The bottom bar sGroupBox5: auto-scroll, clear, poll, the panel toggle and
-// the command group that Ctrl+T shows.
+// The bottom bar sGroupBox5: auto-scroll, clear, acknowledge all, poll, the
+// panel toggle and the command group that Ctrl+T shows.
 QWidget* buildBottomBar(ControlBinding& bind);
 
 } // namespace dravnik::app
