@@ -1,4 +1,6 @@
 #include "console_fixture.h"
+#include "core/ack_record.h"
+#include "core/text_lines.h"
 #include "headless_process.h"
 #include "support/temp_dir.h"
 
@@ -108,4 +110,57 @@ TEST_F(HeadlessDeskTest, CommandsItCannotCarryOutAreErrorsAndTheConsoleGoesOn)
     console->send(QStringLiteral("key Ctrl+T"));
     console->send(QStringLiteral("set Edit_Arm.Text 001234"));
     EXPECT_EQ(console->get(QStringLiteral("Edit_Arm.Text")), QJsonValue(QStringLiteral("0012")));
+}
+
+TEST_F(HeadlessDeskTest, AlarmsWaitUntilTheOperatorAcknowledgesThemByRowOrAll)
+{
+    auto console = startConsole();
+    const quint16 port = dravnik::testing::freeTcpPort();
+    console->send(QStringLiteral("set AdvMaskEdit_IP_ADR.Text 127.0.0.1"));
+    console->send(QStringLiteral("set AdvEdit_PortServer.Text %1").arg(port));
+    console->send(QStringLiteral("set EDIT_PORT_UDP.Text %1").arg(dravnik::testing::freeUdpPort()));
+    console->send(QStringLiteral("click ButtonConnect"));
+    EXPECT_EQ(console->get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(false));
+    for (const char* line : {"5010 185555E13001003\x14", "5010 185555E30101004\x14", "5010 185555R13001003\x14"}) {
+        EXPECT_EQ(exchange(port, QByteArray(line, 21)), QByteArray("\x06"));
+    }
+    const auto count = [&console](int expected) {
+        return !console->waitFor([expected](const QJsonObject& e) {
+                           return e.value(QStringLiteral("event")) == QStringLiteral("awaiting") &&
+                                  e.value(QStringLiteral("count")) == expected;
+                       }).isEmpty();
+    };
+    EXPECT_TRUE(count(2));
+    EXPECT_EQ(console->get(QStringLiteral("SG.Awaiting")), QJsonValue(QJsonArray{1, 2}));
+    EXPECT_EQ(console->get(QStringLiteral("StatusBar1.Panel4")), QJsonValue(QStringLiteral("Чекають підтвердження: 2")));
+
+    console->send(QStringLiteral("ack 3")); // the restore's row
+    EXPECT_EQ(console->waitForEvent(QStringLiteral("error")).value(QStringLiteral("text")).toString(),
+              QStringLiteral("row 3 waits for no acknowledgement"));
+
+    console->send(QStringLiteral("ack 1"));
+    const QJsonObject first = console->waitForEvent(QStringLiteral("ack"));
+    EXPECT_EQ(first.value(QStringLiteral("row")), QJsonValue(1));
+    EXPECT_TRUE(first.value(QStringLiteral("line")).toString().endsWith(QStringLiteral(" TCP: 5555->E130->01->003")));
+    EXPECT_GE(first.value(QStringLiteral("waited")).toInt(-1), 0);
+    EXPECT_TRUE(count(1));
+
+    console->send(QStringLiteral("ack all"));
+    EXPECT_EQ(console->waitForEvent(QStringLiteral("ack")).value(QStringLiteral("row")), QJsonValue(2));
+    EXPECT_TRUE(count(0));
+    EXPECT_EQ(console->get(QStringLiteral("AwaitingCount")), QJsonValue(0));
+
+    // Each line of Acks.txt names its event exactly as the journal has it.
+    const std::vector<std::string> journal = dravnik::core::splitLines(dir.read("events.txt"));
+    const std::string acks = dir.read("Acks.txt");
+    const std::vector<std::string> lines = dravnik::core::splitLines(acks);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(acks.substr(acks.size() - 2), "\r\n");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto record = dravnik::core::parseAckLine(lines[i]);
+        ASSERT_TRUE(record) << lines[i];
+        EXPECT_EQ(record->journalLine, journal.at(i));
+    }
+    console->send(QStringLiteral("quit"));
+    EXPECT_EQ(console->waitForExit(), 0);
 }

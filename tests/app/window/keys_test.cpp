@@ -35,6 +35,9 @@ TEST(ShortcutKeys, KeysAndModifiersMapToTheDeskKeys)
         {Qt::Key_ParenRight, ctrl | Qt::ShiftModifier, "Ctrl+0"},
         {Qt::Key_T, ctrl, "Ctrl+T"},
         {Qt::Key_T, ctrl | Qt::ShiftModifier | Qt::AltModifier, "Ctrl+T"},
+        {Qt::Key_Return, ctrl, "Ctrl+Enter"},
+        {Qt::Key_Enter, ctrl | Qt::KeypadModifier, "Ctrl+Enter"},
+        {Qt::Key_Return, none, std::nullopt}, // a row's own acknowledgement, the table's to see
         {Qt::Key_1, none, std::nullopt},
         {Qt::Key_T, Qt::ShiftModifier, std::nullopt},
         {Qt::Key_Exclam, ctrl, std::nullopt}, // "!" typed without Shift is another key
