@@ -23,49 +23,53 @@ std::string_view trimmedFrame(std::string_view frame)
 
 } // namespace
 
-void LineFramer::feed(std::string_view read, const FrameHandler& handler)
+void LineFramer::append(std::string_view read)
 {
-    if (m_pending.empty() && core::isReport(read)) {
-        handler(read);
-        return;
+    m_buffer.erase(0, m_start);
+    m_start = 0;
+    m_wholeRead = m_buffer.empty() && core::isReport(read);
+    m_buffer.append(read);
+}
+
+std::optional<std::string_view> LineFramer::next()
+{
+    const std::string_view buffer = m_buffer;
+    if (m_wholeRead) {
+        m_wholeRead = false;
+        m_start += core::kReportLength;
+        return buffer.substr(m_start - core::kReportLength, core::kReportLength);
     }
-    m_pending.append(read);
-    std::string_view rest = m_pending;
     for (;;) {
+        const std::string_view rest = buffer.substr(m_start);
         const auto end = std::find_if(rest.begin(), rest.end(), core::isLineTerminator);
         if (end == rest.end()) {
             break;
         }
         const auto length = static_cast<std::size_t>(end - rest.begin()) + 1;
-        const std::string_view frame = rest.substr(0, length);
-        rest.remove_prefix(length);
-        if (frame.size() > 1 && !handler(trimmedFrame(frame))) {
-            m_pending.clear();
-            return;
+        m_start += length;
+        if (length > 1) {
+            return trimmedFrame(rest.substr(0, length));
         }
     }
+    std::string_view rest = buffer.substr(m_start);
     if (core::isReport(rest)) {
-        const bool more = handler(rest);
-        m_pending.clear();
-        if (!more) {
-            return;
-        }
-        rest = {};
+        m_start = m_buffer.size();
+        return rest;
     }
-    keep(rest);
-}
-
-void LineFramer::keep(std::string_view rest)
-{
     if (rest.size() > kPendingLimit) {
         // Longer than any frame: only the bytes that could begin a report matter.
         rest = rest.substr(rest.size() - (core::kReportLength - 1));
     }
     const auto begin = std::find_if(rest.begin(), rest.end(), canBeginFrame);
-    rest.remove_prefix(static_cast<std::size_t>(begin - rest.begin()));
-    // `rest` may view m_pending itself: copy before replacing it.
-    std::string kept(rest);
-    m_pending = std::move(kept);
+    m_start = m_buffer.size() - static_cast<std::size_t>(rest.end() - begin);
+    return std::nullopt;
+}
+
+void LineFramer::clear()
+{
+    m_buffer.clear();
+    m_start = 0;
+    m_wholeRead = false;
 }
 
 } // namespace dravnik::receivers

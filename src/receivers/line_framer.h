@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,19 +22,19 @@ class LineFramer final {
 public:
     static constexpr std::size_t kPendingLimit = 256;
 
-    // Returns false to stop: the rest of the stream is then dropped.
-    using FrameHandler = std::function<bool(std::string_view frame)>;
+    void append(std::string_view read);
+    // The next complete frame; it stays valid until the next call.
+    std::optional<std::string_view> next();
+    // Drops everything not taken yet.
+    void clear();
 
-    // Hands every complete frame of the stream so far to `handler`.
-    // The handler must not destroy the framer.
-    void feed(std::string_view read, const FrameHandler& handler);
-
-    std::size_t pendingSize() const { return m_pending.size(); }
+    // Bytes appended and not yet taken as frames.
+    std::size_t pendingSize() const { return m_buffer.size() - m_start; }
 
 private:
-    void keep(std::string_view rest);
-
-    std::string m_pending;
+    std::string m_buffer;
+    std::size_t m_start = 0;  // the bytes before it are taken
+    bool m_wholeRead = false; // the pending bytes are one read that is a report
 };
 
 } // namespace dravnik::receivers

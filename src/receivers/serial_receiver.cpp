@@ -1,6 +1,7 @@
 #include "receivers/serial_receiver.h"
 
 #include <cstddef>
+#include <optional>
 
 namespace dravnik::receivers {
 
@@ -85,13 +86,13 @@ void SerialReceiver::BComPort1RxChar()
     // A failed report (journal or answer) is dropped unanswered inside the
     // road; the port keeps receiving, so the receiver's resend gets through.
     const ReplyWriter reply = [this](std::string_view bytes) { m_port.write(bytes); };
-    m_framer.feed(m_port.read(kReadLimit), [this, &reply](std::string_view frame) {
-        const ReportOutcome outcome = m_road.serialFrame(frame, reply).outcome;
+    m_framer.append(m_port.read(kReadLimit));
+    while (const std::optional<std::string_view> frame = m_framer.next()) {
+        const ReportOutcome outcome = m_road.serialFrame(*frame, reply).outcome;
         if (outcome != ReportOutcome::NotReport && m_link.spoke(outcome == ReportOutcome::Heartbeat)) {
             m_warnings.clear(kLinkSlot);
         }
-        return true;
-    });
+    }
 }
 
 void SerialReceiver::secondPassed()

@@ -17,6 +17,10 @@ namespace {
 // system when its buffer is full, so memory per connection stays fixed.
 constexpr qint64 kReadBufferSize = 64 * 1024;
 
+// Frames of one connection served in one turn of the event loop: a sender
+// that writes many reports at once must not hold the other panels back.
+constexpr int kFramesPerTurn = 32;
+
 // After an accept error it does not take for a passing one, the server stops
 // accepting; try again after this pause instead of staying deaf for good.
 constexpr int kAcceptRetryMilliseconds = 200;
@@ -63,9 +67,10 @@ void TcpReceiver::acceptPending()
         if (m_countAtLastTick() >= kConnectionLimit && !m_connections.empty()) {
             closeConnection(m_connections.front().socket);
         }
-        const auto connection = m_connections.insert(m_connections.end(), Connection{socket, {}});
+        const auto connection =
+            m_connections.insert(m_connections.end(), Connection{socket, std::make_shared<LineFramer>()});
         // The entry lives until forget() disconnects the socket from us.
-        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { read(*connection); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { closeConnection(socket); });
     }
@@ -80,10 +85,15 @@ void TcpReceiver::retryAcceptingLater()
     });
 }
 
-void TcpReceiver::read(Connections::iterator connection)
+void TcpReceiver::read(const Connection& connection)
 {
-    QTcpSocket* socket = connection->socket;
-    const QByteArray text = socket->readAll();
+    const QByteArray text = connection.socket->readAll();
+    connection.framer->append(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    serve(connection.socket, connection.framer);
+}
+
+void TcpReceiver::serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer)
+{
     const ReplyWriter reply = [socket](std::string_view bytes) {
         const auto size = static_cast<qint64>(bytes.size());
         if (socket->write(bytes.data(), size) != size) {
@@ -92,20 +102,36 @@ void TcpReceiver::read(Connections::iterator connection)
         // The answer leaves before the row is decoded.
         socket->flush();
     };
-    bool failed = false;
-    connection->framer.feed(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                            [&](std::string_view frame) {
-                                const ReportOutcome outcome = m_road.tcpFrame(frame, reply).outcome;
-                                m_heartbeats += outcome == ReportOutcome::Heartbeat ? 1 : 0;
-                                failed = outcome == ReportOutcome::Failed;
-                                Q_EMIT frameHandled(outcome);
-                                return !failed;
-                            });
-    // A failed report is not answered; the sender's resend comes on a new
-    // connection, so the frames after it in this one are dropped with it.
-    if (failed) {
-        closeConnection(socket);
+    for (int served = 0; served < kFramesPerTurn; ++served) {
+        const std::optional<std::string_view> frame = framer->next();
+        if (!frame) {
+            return;
+        }
+        const ReportOutcome outcome = m_road.tcpFrame(*frame, reply).outcome;
+        m_heartbeats += outcome == ReportOutcome::Heartbeat ? 1 : 0;
+        Q_EMIT frameHandled(outcome);
+        // A failed report is not answered; the sender's resend comes on a new
+        // connection, so the frames after it in this one are dropped with it.
+        if (outcome == ReportOutcome::Failed) {
+            closeConnection(socket);
+            return;
+        }
+        if (framer.use_count() == 1) {
+            return; // closed while it was answered
+        }
     }
+    serveLater(socket);
+}
+
+void TcpReceiver::serveLater(QTcpSocket* socket)
+{
+    QTimer::singleShot(0, this, [this, socket] {
+        const auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                     [socket](const Connection& connection) { return connection.socket == socket; });
+        if (it != m_connections.end()) {
+            serve(socket, it->framer);
+        }
+    });
 }
 
 void TcpReceiver::closeConnection(QTcpSocket* socket)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 
 class QTcpSocket;
 
@@ -52,13 +53,17 @@ Q_SIGNALS:
 private:
     struct Connection {
         QTcpSocket* socket;
-        LineFramer framer;
+        // Shared with a serving turn, which a close during a reply must not
+        // pull the framer away from.
+        std::shared_ptr<LineFramer> framer;
     };
     using Connections = std::list<Connection>;
 
     void acceptPending();
     void retryAcceptingLater();
-    void read(Connections::iterator connection);
+    void read(const Connection& connection);
+    void serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer);
+    void serveLater(QTcpSocket* socket);
     void closeConnection(QTcpSocket* socket);
     bool forget(QTcpSocket* socket);
 

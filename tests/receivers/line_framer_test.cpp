@@ -20,10 +20,10 @@ std::vector<std::string> frames(const std::vector<std::string>& reads)
     LineFramer framer;
     std::vector<std::string> result;
     for (const std::string& read : reads) {
-        framer.feed(read, [&](std::string_view frame) {
-            result.emplace_back(frame);
-            return true;
-        });
+        framer.append(read);
+        while (const auto frame = framer.next()) {
+            result.emplace_back(*frame);
+        }
     }
     return result;
 }
@@ -61,21 +61,35 @@ TEST(LineFramer, CutsTheStreamIntoFramesInOrder)
     }
 }
 
-TEST(LineFramer, PendingBytesStayBoundedAndAStopDropsTheRest)
+TEST(LineFramer, PendingBytesStayBoundedAndFramesWaitUntilTaken)
 {
     LineFramer framer;
-    int handed = 0;
-    const auto count = [&](std::string_view) { return ++handed, true; };
+    int taken = 0;
+    const auto takeAll = [&] {
+        while (framer.next()) {
+            ++taken;
+        }
+    };
     for (int i = 0; i < 1000; ++i) {
-        framer.feed(std::string(1000, '1'), count);
+        framer.append(std::string(1000, '1'));
+        takeAll();
         EXPECT_LE(framer.pendingSize(), LineFramer::kPendingLimit);
     }
-    framer.feed(std::string(5000, 'x'), count);
+    framer.append(std::string(5000, 'x'));
+    takeAll();
     EXPECT_LE(framer.pendingSize(), LineFramer::kPendingLimit);
-    framer.feed(kReport, count);
-    EXPECT_EQ(handed, 1);
+    framer.append(kReport);
+    takeAll();
+    EXPECT_EQ(taken, 1);
 
-    framer.feed(kReport + kOther + kReport.substr(0, 5), [&](std::string_view) { return ++handed, false; });
-    EXPECT_EQ(handed, 2);
+    // Frames not taken yet stay, in order, behind later reads.
+    framer.append(kReport + kOther);
+    EXPECT_EQ(framer.next(), kReport);
+    framer.append(kHeartbeat);
+    EXPECT_EQ(framer.next(), kOther);
+    EXPECT_EQ(framer.next(), kHeartbeat);
+    EXPECT_EQ(framer.next(), std::nullopt);
+    framer.append(kReport.substr(0, 5));
+    framer.clear();
     EXPECT_EQ(framer.pendingSize(), 0U);
 }

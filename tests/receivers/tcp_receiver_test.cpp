@@ -152,6 +152,25 @@ TEST_F(TcpReceiverTest, APipelinedSenderHasEveryReportJournaledAndAnsweredInOrde
     EXPECT_FALSE(armed(0));
 }
 
+TEST_F(TcpReceiverTest, APipeliningSenderThatHangsUpMidwayEndsOnlyItsOwnStream)
+{
+    for (int round = 0; round < 5; ++round) {
+        auto quitter = connectPanel();
+        QByteArray stream;
+        for (int i = 0; i < 2000; ++i) {
+            stream += kReport12;
+        }
+        const int before = journal.JournalLineCount();
+        quitter->send(stream);
+        ASSERT_TRUE(waitFor([&] { return journal.JournalLineCount() > before; })) << round;
+        quitter->socket().abort();
+    }
+    auto panel = connectPanel();
+    panel->send(kReport34);
+    EXPECT_EQ(panel->receive(1), QByteArray("\x06"));
+    EXPECT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 1; }));
+}
+
 TEST_F(TcpReceiverTest, AReportAfterALongRunWithoutTerminatorIsAccepted)
 {
     auto panel = connectPanel();

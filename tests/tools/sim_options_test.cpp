@@ -73,6 +73,7 @@ TEST(SimOptions, UsageErrors)
         {"tcp", "127.0.0.1:1", "--line", "\\x1"},
         {"tcp", "127.0.0.1:1", "--json=yes"},
         {"tcp", "127.0.0.1:1", "--heartbeat"},
+        {"udp", "127.0.0.1:1", "--pipeline"},
         {"tcp", "127.0.0.1:1", "--unknown"},
         {"udp", "127.0.0.1:1", "--event", "E6AA"},
         {"receiver", "/dev/ttyS1", "--connections", "2"},

@@ -101,23 +101,23 @@ TEST(SimStation, MissingPortIsAClearError)
     EXPECT_TRUE(run.err.contains(QStringLiteral("serial port ") + missing)) << run.err.toStdString();
 }
 
-TEST(SimReceiver, ReportsAcknowledgedAndTheHeartbeatMustStayUnanswered)
+TEST(SimReceiver, ABeatBeforeEveryReportAndEachAnswerAwaited)
 {
-    for (const bool consoleAnswersHeartbeat : {false, true}) {
+    for (const bool consoleAnswersHeartbeats : {true, false}) {
         PtyPair pair;
         ASSERT_TRUE(pair.ready());
         PtyPeer console(pair.b());
         ASSERT_TRUE(console.send("1")); // what the console writes when it opens its port
         SimProcess receiver({QStringLiteral("receiver"), portOf(pair.a()), QStringLiteral("--heartbeat"),
                              QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--timeout"),
-                             QStringLiteral("2000"), QStringLiteral("--json")});
-        // The console's serial input: a 21-byte line beginning with "5" is a
-        // report and gets 0x06; anything else is dropped without a word.
+                             QStringLiteral("300"), QStringLiteral("--json")});
+        // The console's serial input: 0x06 for a report and, unless this
+        // console is one that ignores them, for a heartbeat.
         std::size_t handled = 0;
         waitFor([&] {
             const std::string& got = console.received();
             for (; got.size() >= handled + 21; handled += 21) {
-                if (got[handled] == '5' || consoleAnswersHeartbeat) {
+                if (got[handled] == '5' || consoleAnswersHeartbeats) {
                     console.send("\x06");
                 }
             }
@@ -125,13 +125,13 @@ TEST(SimReceiver, ReportsAcknowledgedAndTheHeartbeatMustStayUnanswered)
         });
         const SimRun run = receiver.result();
         const QJsonObject summary = run.summary();
-        EXPECT_EQ(run.exitCode, consoleAnswersHeartbeat ? 1 : 0) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, consoleAnswersHeartbeats ? 0 : 1) << run.err.toStdString();
         EXPECT_EQ(summary[QStringLiteral("acknowledged")].toInt(), 3);
-        EXPECT_EQ(summary[QStringLiteral("heartbeats_sent")].toInt(), 1);
-        EXPECT_EQ(summary[QStringLiteral("heartbeats_answered")].toInt(), consoleAnswersHeartbeat ? 1 : 0);
-        std::string expected = kHeartbeat;
+        EXPECT_EQ(summary[QStringLiteral("heartbeats_sent")].toInt(), 3);
+        EXPECT_EQ(summary[QStringLiteral("heartbeats_answered")].toInt(), consoleAnswersHeartbeats ? 3 : 0);
+        std::string expected;
         for (int i = 0; i < 3; ++i) {
-            expected += std::string("5010 181000E13001003\x14", 21);
+            expected += kHeartbeat + std::string("5010 181000E13001003\x14", 21);
         }
         EXPECT_EQ(console.received(), expected);
     }

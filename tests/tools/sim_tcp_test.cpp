@@ -97,6 +97,24 @@ TEST(SimTcp, SilentServerLeavesReportsUnanswered)
     EXPECT_EQ(console.lines().size(), 6u);
 }
 
+TEST(SimTcp, PipelinedPanelsWriteEverythingAtOnceAndCountTheReplies)
+{
+    for (const bool answersAll : {true, false}) {
+        int seen = 0;
+        ReportServer console([&](const QByteArray&) { return answersAll || ++seen % 2 ? QByteArray("\x06") : QByteArray(); });
+        const SimRun run = runSim({QStringLiteral("tcp"), console.address(), QStringLiteral("--pipeline"),
+                                   QStringLiteral("--connections"), QStringLiteral("4"), QStringLiteral("--count"),
+                                   QStringLiteral("400"), QStringLiteral("--timeout"), QStringLiteral("500"),
+                                   QStringLiteral("--json")});
+        EXPECT_EQ(run.exitCode, answersAll ? 0 : 1) << run.err.toStdString();
+        const QJsonObject summary = run.summary();
+        EXPECT_EQ(summary[QStringLiteral("sent")].toInt(), 400);
+        EXPECT_EQ(summary[QStringLiteral("acknowledged")].toInt(), answersAll ? 400 : 200);
+        EXPECT_EQ(summary[QStringLiteral("unanswered")].toInt(), answersAll ? 0 : 200);
+        EXPECT_EQ(console.lines().size(), 400U);
+    }
+}
+
 TEST(SimTcp, RepliesAreNamedAsTheConsoleMeantThem)
 {
     const std::map<QByteArray, QByteArray> replies = {

@@ -72,8 +72,9 @@ void PanelRun::addConnection(int index)
     }
     plan.label = "[" + std::to_string(index + 1) + "] " + plan.label;
     if (panel.heartbeat) {
-        plan.silentProbe = std::string(kHeartbeatLine);
+        plan.heartbeat = std::string(kHeartbeatLine);
     }
+    plan.pipelined = panel.pipelined;
 
     auto exchange = std::make_unique<ReportExchange>(*channel, std::move(plan), m_pacer, m_clock, m_tally, m_output);
     connect(exchange.get(), &ReportExchange::finished, this, &PanelRun::onExchangeFinished);

@@ -21,7 +21,7 @@ ReportExchange::ReportExchange(Channel& channel, ExchangePlan plan, Pacer& pacer
     m_pace.setSingleShot(true);
     m_pace.setTimerType(Qt::PreciseTimer);
     connect(&m_timeout, &QTimer::timeout, this, &ReportExchange::onTimeout);
-    connect(&m_pace, &QTimer::timeout, this, &ReportExchange::sendReport);
+    connect(&m_pace, &QTimer::timeout, this, &ReportExchange::sendNext);
     connect(&m_channel, &Channel::opened, this, &ReportExchange::onOpened);
     connect(&m_channel, &Channel::arrived, this, &ReportExchange::onArrived);
     connect(&m_channel, &Channel::failed, this, &ReportExchange::onFailed);
@@ -36,7 +36,7 @@ void ReportExchange::start()
 void ReportExchange::abandon()
 {
     if (m_state == State::Awaiting) {
-        ++m_tally.unanswered;
+        m_tally.unanswered += m_plan.pipelined ? m_sent - m_answered : 1;
     }
     finish();
 }
@@ -46,19 +46,35 @@ void ReportExchange::onOpened()
     if (m_state != State::Opening) {
         return;
     }
-    if (m_plan.silentProbe) {
-        sendProbe();
+    if (m_plan.pipelined) {
+        sendAll();
     } else {
         scheduleNext();
     }
 }
 
-void ReportExchange::sendProbe()
+void ReportExchange::sendHeartbeat()
 {
     m_state = State::Probing;
     m_buffer.clear();
-    m_channel.send(QByteArray::fromStdString(*m_plan.silentProbe));
+    m_channel.send(QByteArray::fromStdString(*m_plan.heartbeat));
     ++m_tally.heartbeatsSent;
+    m_timeout.start(m_plan.timeoutMs);
+}
+
+void ReportExchange::sendAll()
+{
+    m_state = State::Awaiting;
+    m_buffer.clear();
+    std::string stream;
+    stream.reserve(m_plan.payload.size() * static_cast<std::size_t>(m_plan.quota));
+    for (int i = 0; i < m_plan.quota; ++i) {
+        stream += m_plan.payload;
+    }
+    m_sent = m_plan.quota;
+    m_tally.sent += m_plan.quota;
+    m_sentAt.start();
+    m_channel.send(QByteArray::fromStdString(stream));
     m_timeout.start(m_plan.timeoutMs);
 }
 
@@ -67,9 +83,8 @@ void ReportExchange::onArrived(const QByteArray& bytes)
     if (m_state == State::Probing) {
         if (bytes.contains('\x06')) {
             ++m_tally.heartbeatsAnswered;
-            say("heartbeat answered with ACK: a receiver heartbeat must not be answered");
             m_timeout.stop();
-            scheduleNext();
+            sendReport();
         }
         return;
     }
@@ -80,6 +95,10 @@ void ReportExchange::onArrived(const QByteArray& bytes)
         m_buffer.clear();
     }
     m_buffer.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (m_plan.pipelined) {
+        takeReplies();
+        return;
+    }
     const std::optional<Reply> reply = takeReply(m_plan.wire, m_buffer);
     if (!reply) {
         return;
@@ -92,13 +111,28 @@ void ReportExchange::onArrived(const QByteArray& bytes)
     scheduleNext();
 }
 
+void ReportExchange::takeReplies()
+{
+    const double latencyMs = static_cast<double>(m_sentAt.nsecsElapsed()) / 1e6;
+    while (const std::optional<Reply> reply = takeReply(m_plan.wire, m_buffer)) {
+        m_tally.record(*reply, latencyMs);
+        ++m_answered;
+    }
+    if (m_answered >= m_sent) {
+        say(std::to_string(m_answered) + " replies to " + std::to_string(m_sent) + " reports written at once");
+        finish();
+    } else {
+        m_timeout.start(m_plan.timeoutMs); // the time-out counts from the latest reply
+    }
+}
+
 void ReportExchange::onFailed(const QString& reason)
 {
     if (m_state == State::Done) {
         return; // every report of this channel is through: its end changes nothing
     }
     if (m_state == State::Awaiting) {
-        ++m_tally.unanswered;
+        m_tally.unanswered += m_plan.pipelined ? m_sent - m_answered : 1;
     }
     ++m_tally.connectionsFailed;
     m_output.error(reason.toStdString());
@@ -108,7 +142,14 @@ void ReportExchange::onFailed(const QString& reason)
 void ReportExchange::onTimeout()
 {
     if (m_state == State::Probing) {
-        scheduleNext();
+        say("heartbeat unanswered within " + std::to_string(m_plan.timeoutMs) + " ms");
+        sendReport();
+        return;
+    }
+    if (m_plan.pipelined) {
+        m_tally.unanswered += m_sent - m_answered;
+        say(std::to_string(m_sent - m_answered) + " reports unanswered");
+        finish();
         return;
     }
     ++m_tally.unanswered;
@@ -126,9 +167,18 @@ void ReportExchange::scheduleNext()
     const std::int64_t delayNs = m_pacer.reserveDelayNs(m_clock.nsecsElapsed());
     const auto delayMs = static_cast<int>((delayNs + 500'000) / 1'000'000);
     if (delayMs == 0) {
-        sendReport();
+        sendNext();
     } else {
         m_pace.start(delayMs);
+    }
+}
+
+void ReportExchange::sendNext()
+{
+    if (m_plan.heartbeat) {
+        sendHeartbeat();
+    } else {
+        sendReport();
     }
 }
 

@@ -22,11 +22,13 @@ struct ExchangePlan {
     int quota = 0;       // reports to send on this channel
     Wire wire = Wire::Tcp;
     int timeoutMs = 5000;
-    std::optional<std::string> silentProbe; // sent first; must not be answered
+    std::optional<std::string> heartbeat; // sent before every report; must be answered 0x06
+    bool pipelined = false;               // every report written at once, without waiting
 };
 
 // Drives one channel the way a panel does: one report at a time, the next
-// only after the reply to the last one or its time-out.
+// only after the reply to the last one or its time-out; or, pipelined, all
+// of them in one write, then counts the replies.
 class ReportExchange final : public QObject {
     Q_OBJECT
 
@@ -48,8 +50,11 @@ private:
     void onArrived(const QByteArray& bytes);
     void onFailed(const QString& reason);
     void onTimeout();
-    void sendProbe();
+    void sendHeartbeat();
+    void sendAll();
+    void takeReplies();
     void scheduleNext();
+    void sendNext();
     void sendReport();
     void finish();
     void say(const std::string& text) const;
@@ -62,6 +67,7 @@ private:
     const SimOutput& m_output;
     State m_state = State::Idle;
     int m_sent = 0;
+    int m_answered = 0; // pipelined: replies so far
     std::string m_buffer;
     QElapsedTimer m_sentAt;
     QTimer m_timeout;

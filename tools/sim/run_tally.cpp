@@ -42,7 +42,8 @@ void RunTally::record(const Reply& reply, double latencyMs)
 
 bool RunTally::complete() const
 {
-    return sent == requested && answered(*this) == sent && heartbeatsAnswered == 0 && connectionsFailed == 0;
+    return sent == requested && answered(*this) == sent && heartbeatsAnswered == heartbeatsSent &&
+           connectionsFailed == 0;
 }
 
 std::string summaryJson(const RunTally& tally, std::string_view mode)
@@ -76,7 +77,7 @@ std::string summaryText(const RunTally& tally)
             + std::to_string(tally.connectionsFailed) + "\n";
     }
     if (tally.heartbeatsSent > 0) {
-        text += "heartbeats sent " + std::to_string(tally.heartbeatsSent) + ", answered (must be 0) "
+        text += "heartbeats sent " + std::to_string(tally.heartbeatsSent) + ", answered "
             + std::to_string(tally.heartbeatsAnswered) + "\n";
     }
     text += "reply latency ms: p50 " + milliseconds(tally.latency.percentile(50)) + ", p99 "

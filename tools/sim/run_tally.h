@@ -25,7 +25,7 @@ struct RunTally {
 
     void record(const Reply& reply, double latencyMs);
 
-    // Every requested report sent and properly answered, no heartbeat
+    // Every requested report sent and properly answered, every heartbeat
     // answered and no connection lost: the run exits 0 only then.
     bool complete() const;
 };

@@ -98,6 +98,7 @@ const std::vector<OptionRule>& rules()
              o.station.baud = o.panel.baud;
          }},
         {"--heartbeat", false, {Mode::Receiver}, [](SimOptions& o, const std::string&) { o.panel.heartbeat = true; }},
+        {"--pipeline", false, {Mode::Tcp}, [](SimOptions& o, const std::string&) { o.panel.pipelined = true; }},
         {"--no-ack", false, {Mode::Station}, [](SimOptions& o, const std::string&) { o.station.answer = StationAnswer::None; }},
         {"--nak", false, {Mode::Station}, [](SimOptions& o, const std::string&) { o.station.answer = StationAnswer::Nak; }},
         {"--ack-delay", true, {Mode::Station},
@@ -236,7 +237,7 @@ SimOptions parseOptions(const std::vector<std::string>& args)
 std::string usageText()
 {
     return R"(Usage:
-  dravnik-sim tcp HOST:PORT [panel options] [--connections C]
+  dravnik-sim tcp HOST:PORT [panel options] [--connections C] [--pipeline]
   dravnik-sim udp HOST:PORT [panel options] [--connections C]
   dravnik-sim receiver PORT [panel options] [--baud B] [--heartbeat]
   dravnik-sim station PORT [--baud B] [--no-ack | --nak] [--ack-delay MS]
@@ -258,8 +259,10 @@ Panel options:
   --line TEXT      send TEXT as it stands instead of a built report (escapes
                    \xHH \\ \r \n \t; for udp the datagram's bytes)
   --timeout MS     wait this long for each reply (default 5000)
-  --heartbeat      (receiver) first send a receiver heartbeat and check that it
-                   stays unanswered for the time-out
+  --heartbeat      (receiver) send a receiver heartbeat before every report and
+                   wait for its 0x06, as receivers do
+  --pipeline       (tcp) write all reports of a connection at once, without
+                   waiting, then count the replies
 
 Station options:
   --no-ack         never answer; --nak: answer NAK (0x15) instead of ACK

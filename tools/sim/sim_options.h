@@ -28,7 +28,8 @@ struct PanelOptions {
     Endpoint endpoint;    // tcp, udp
     std::string portName; // receiver
     int baud = kDefaultBaud;
-    bool heartbeat = false;
+    bool heartbeat = false; // receiver: a heartbeat before every report
+    bool pipelined = false; // tcp: every report of a connection written at once
     PanelEvent event;
     bool fixedAccount = false; // --account given: every connection uses it,
                                // else connection i reports as kFirstAccount + i
