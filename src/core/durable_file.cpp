@@ -206,6 +206,39 @@ void appendLinesDurably(AppendFile& file, std::string_view lines)
     file.appendDurably(bytes);
 }
 
+SequentialFile::SequentialFile(const std::filesystem::path& path)
+    // Without O_NONBLOCK a FIFO in place of the file would wait for a writer.
+    : m_fd(openOrThrow(path, O_RDONLY | O_NONBLOCK)), m_name(path.string())
+{
+    struct stat info {};
+    const bool examined = ::fstat(m_fd, &info) == 0;
+    const int error = errno;
+    if (!examined || !S_ISREG(info.st_mode)) {
+        ::close(m_fd);
+        if (!examined) {
+            fail("cannot examine", m_name, error);
+        }
+        throw FileError("cannot read " + m_name + ": not a regular file");
+    }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+SequentialFile::~SequentialFile() { ::close(m_fd); }
+
+std::size_t SequentialFile::read(char* buffer, std::size_t size)
+{
+    for (;;) {
+        const auto got = ::read(m_fd, buffer, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            fail("cannot read", m_name, errno);
+        }
+    }
+}
+
 std::string readWholeFile(const std::filesystem::path& path)
 {
     const int fd = openOrThrow(path, O_RDONLY);

@@ -58,6 +58,23 @@ private:
 // break gets one first, so no line is glued onto someone else's.
 void appendLinesDurably(AppendFile& file, std::string_view lines); // throws FileError
 
+// A regular file read from its start in pieces, for files too large to hold
+// at once (a year of history).
+class SequentialFile final {
+public:
+    explicit SequentialFile(const std::filesystem::path& path); // throws FileError
+    ~SequentialFile();
+    SequentialFile(const SequentialFile&) = delete;
+    SequentialFile& operator=(const SequentialFile&) = delete;
+
+    // Up to size bytes into buffer; 0 at the end. Throws FileError.
+    std::size_t read(char* buffer, std::size_t size);
+
+private:
+    int m_fd = -1;
+    std::string m_name;
+};
+
 // The whole content of a file; throws FileError when it cannot be read.
 std::string readWholeFile(const std::filesystem::path& path);
 

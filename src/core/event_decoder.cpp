@@ -2,29 +2,24 @@
 
 #include "core/cp1251.h"
 #include "core/decoder_controls.h"
-#include "core/event_codes.h"
+#include "core/event_look.h"
 
 #include <string>
 
 namespace dravnik::core {
 namespace {
 
-struct CategoryLook {
-    RowColour eventColour;
-    RowColour restoreColour;
-    Sound soundBeforeColour; // for an event; Beep/AlarmWave/FaultWave
-    bool hasSoundBeforeColour;
+// The sounds of each category; colours and texts come from lookOfEvent.
+struct CategorySounds {
+    Sound beforeColour; // for an event; Beep/AlarmWave/FaultWave
+    bool hasBeforeColour;
     bool stopBeepAfterPrefix; // for an event
     bool beepOnRestore;       // after the prefix
 };
 
-constexpr CategoryLook kLooks[6] = {
-    {RowColour::Red, RowColour::None, Sound::AlarmWave, true, false, false},
-    {RowColour::MoneyGreen, RowColour::None, Sound::Beep, false, true, true},
-    {RowColour::Yellow, RowColour::None, Sound::FaultWave, true, false, false},
-    {RowColour::Aqua, RowColour::Highlight, Sound::Beep, true, true, false},
-    {RowColour::Lime, RowColour::None, Sound::Beep, true, true, false},
-    {RowColour::Cream, RowColour::None, Sound::Beep, false, false, false},
+constexpr CategorySounds kSounds[6] = {
+    {Sound::AlarmWave, true, false, false}, {Sound::Beep, false, true, true},  {Sound::FaultWave, true, false, false},
+    {Sound::Beep, true, true, false},       {Sound::Beep, true, true, false}, {Sound::Beep, false, false, false},
 };
 
 constexpr unsigned kCentredColumns[] = {0, 1, 2, 4, 5};
@@ -43,11 +38,10 @@ EventDecoder::EventDecoder(EventTable& table, ObjectFile& objects, const Journal
 
 void EventDecoder::AddEvent(PortTag tag, std::string_view line)
 {
-    const char digit = categoryDigit(line);
-    const int category = digit >= '1' && digit <= '6' ? digit - '0' : 0;
+    const EventLook look = lookOfEvent(eventKey(line));
 
-    if (category != 0 && m_visible[static_cast<std::size_t>(category - 1)]->checked) {
-        const CategoryLook& look = kLooks[category - 1];
+    if (look.category != 0 && m_visible[static_cast<std::size_t>(look.category - 1)]->checked) {
+        const CategorySounds& sounds = kSounds[look.category - 1];
         const int target = m_table.rowCount() - 1;
         const LocalDateTime now = m_clock.now();
         auto play = [this](Sound sound) {
@@ -66,25 +60,15 @@ void EventDecoder::AddEvent(PortTag tag, std::string_view line)
         m_table.setCell(target, 5, cp1251ToUtf8(zone(line)));
         m_table.setCell(target, 6, cp1251ToUtf8(m_objects.FindObjectAddress(account(line))));
 
-        const std::string shownKey = shownEventKey(line);
-        const std::string key = cp1251ToUtf8(shownKey);
-        if (isRestore(line)) {
-            m_table.setRowColour(target, look.restoreColour);
-            m_table.setCell(target, 3, key + ": Відновлення-");
-            if (look.beepOnRestore) {
-                play(Sound::Beep);
-            }
-        } else {
-            if (look.hasSoundBeforeColour) {
-                play(look.soundBeforeColour);
-            }
-            m_table.setRowColour(target, look.eventColour);
-            m_table.setCell(target, 3, key + ": ");
-            if (look.stopBeepAfterPrefix) {
-                play(Sound::StopBeep);
-            }
+        if (!look.restore && sounds.hasBeforeColour) {
+            play(sounds.beforeColour);
         }
-        m_table.setCell(target, 3, m_table.cell(target, 3) + std::string(DescribeEvent(shownKey)));
+        m_table.setRowColour(target, look.colour);
+        m_table.setCell(target, 3, look.prefix);
+        if (look.restore ? sounds.beepOnRestore : sounds.stopBeepAfterPrefix) {
+            play(look.restore ? Sound::Beep : Sound::StopBeep);
+        }
+        m_table.setCell(target, 3, look.text());
         for (const unsigned column : kCentredColumns) {
             m_table.setCentred(target, static_cast<int>(column), true);
         }
@@ -93,7 +77,7 @@ void EventDecoder::AddEvent(PortTag tag, std::string_view line)
                                  std::to_string(m_journal.JournalLineCount()) + " (" + formatDate(now) + ' ' +
                                  formatTime(now) + ")");
         rowFilled(target);
-        eventShown({target, tag, line, category, isRestore(line), now});
+        eventShown({target, tag, line, look.category, look.restore, now});
         m_table.appendRow();
     }
 

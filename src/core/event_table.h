@@ -19,6 +19,11 @@ std::string_view colourName(RowColour colour);
 inline constexpr int kColumnCount = 7;
 inline constexpr int kMaxRowCount = 2000; // header and the empty last row included
 
+// The header row; blanks before "Адреса" move it over its wide column.
+inline constexpr const char* kColumnHeaders[kColumnCount] = {
+    "Дата/Час", "Порт", "Об`єкт", "Подія", "Група", "Зон/Кор", "                      Адреса",
+};
+
 struct TableRow {
     std::array<std::string, kColumnCount> cells; // UTF-8
     RowColour colour = RowColour::None;

@@ -17,6 +17,16 @@ char at(std::string_view line, std::size_t position)
     return position <= line.size() ? line[position - 1] : '\0';
 }
 
+char shownLetter(char qualifier)
+{
+    switch (qualifier) {
+    case '1': return 'E';
+    case '3': return 'R';
+    case '6': return 'P';
+    default: return qualifier;
+    }
+}
+
 } // namespace
 
 bool isReport(std::string_view text)
@@ -46,23 +56,17 @@ std::string_view eventCode(std::string_view line) { return field(line, 13, 3); }
 std::string_view group(std::string_view line) { return field(line, 16, 2); }
 std::string_view zone(std::string_view line) { return field(line, 18, 3); }
 
-char shownQualifier(std::string_view line)
-{
-    switch (const char letter = qualifier(line)) {
-    case '1': return 'E';
-    case '3': return 'R';
-    case '6': return 'P';
-    default: return letter;
-    }
-}
+char shownQualifier(std::string_view line) { return shownLetter(qualifier(line)); }
 
-std::string shownEventKey(std::string_view line)
+std::string shownEventKey(std::string_view line) { return shownKey(eventKey(line)); }
+
+std::string shownKey(std::string_view key)
 {
-    std::string key(eventKey(line));
-    if (!key.empty()) {
-        key.front() = shownQualifier(line);
+    std::string shown(key);
+    if (!shown.empty()) {
+        shown.front() = shownLetter(shown.front());
     }
-    return key;
+    return shown;
 }
 
 bool isRestore(std::string_view line) { return shownQualifier(line) == 'R'; }

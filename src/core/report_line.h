@@ -35,6 +35,7 @@ std::string_view zone(std::string_view line);      // 18-20
 // E, R and P; the journal keeps the line as received.
 char shownQualifier(std::string_view line);
 std::string shownEventKey(std::string_view line); // eventKey with the qualifier as shown
+std::string shownKey(std::string_view key);       // the same for a key alone, e.g. "1130" -> "E130"
 
 bool isRestore(std::string_view line); // shown qualifier "R", upper case only
 

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/calendar_date.h"
+#include "core/clock.h"
+#include "core/event_look.h"
+#include "core/journal_record.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace dravnik::core {
+
+// One file of the journal: a day's history, or the running journal.
+struct JournalFile {
+    std::filesystem::path path;
+    std::optional<CalendarDate> closedOn; // the date in a history file's name; nullopt for events.txt
+};
+
+// History/dd.mm.yy.txt in the order of their dates, then events.txt, those
+// that exist. Other names in History are not journal files.
+std::vector<JournalFile> journalFilesIn(const std::filesystem::path& workFolder);
+
+// The files that may hold lines dated within from..to. The noon move puts
+// into a day's file the lines since the move before it (normally from the
+// day before at noon), so a file holds the dates from its predecessor's
+// date to its own; events.txt holds those from the last move on.
+std::vector<JournalFile> journalFilesFor(const std::vector<JournalFile>& files, std::optional<CalendarDate> from,
+                                         std::optional<CalendarDate> to);
+
+// Which events a search wants. Every list empty means "any".
+struct HistoryFilter {
+    static constexpr unsigned kEveryKind = 0x7F;
+
+    std::vector<std::string> accounts; // Windows-1251, 4 bytes; letters match in either case
+    std::optional<CalendarDate> from;  // inclusive, by the date of the line
+    std::optional<CalendarDate> to;    // inclusive
+    unsigned kinds = kEveryKind;       // bit c: category c (1..6); bit 0: none of the six
+    std::vector<std::string> codes;    // a shown key ("E130", "R401") or a code for every qualifier ("130")
+    std::vector<std::string> ports;    // tags: "TCP", "COM", "GRF", "TST", "SIA"
+
+    bool matches(const JournalRecord& record) const;
+};
+
+// When and how long an event waited to be acknowledged.
+struct Acknowledgement {
+    LocalDateTime at;
+    long long waitedSeconds = 0;
+};
+
+// One found event, with the texts the event table would show (UTF-8).
+struct HistoryEvent {
+    LocalDateTime when;
+    std::string port;
+    std::string object;
+    EventLook look;
+    std::string group;
+    std::string zone;
+    std::string address;     // from Objects.txt as it is now
+    std::string journalLine; // as the file holds it (Windows-1251)
+    std::optional<Acknowledgement> acknowledged;
+};
+
+// A line that is not a journal line.
+struct DamagedLine {
+    std::filesystem::path file;
+    long long lineNumber = 0;
+};
+
+struct HistorySummary {
+    bool journalFound = false;      // events.txt or a history file exists
+    long long found = 0;
+    long long damaged = 0;
+    std::optional<DamagedLine> firstDamaged;
+    std::vector<std::string> unreadable; // one reason per file that could not be read
+    bool cancelled = false;
+};
+
+// Reads the journal files of a working folder that may hold the dates the
+// filter asks for, oldest first, a piece at a time, and calls found for
+// each matching event in journal order. Blank lines are passed over; other
+// lines that are not journal lines are counted as damaged; a file that
+// cannot be read is reported and the search goes on with the next. A stop
+// request ends the search early.
+HistorySummary searchHistory(const std::filesystem::path& workFolder, const HistoryFilter& filter,
+                             const std::function<void(const HistoryEvent&)>& found, std::stop_token stop = {});
+
+} // namespace dravnik::core
