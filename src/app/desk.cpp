@@ -15,9 +15,6 @@ namespace dravnik::app {
 namespace {
 
 constexpr int kTableHeaderWidths[core::kColumnCount] = {120, 50, 48, 260, 48, 60, 520};
-const char* const kTableHeaders[core::kColumnCount] = {
-    "Дата/Час", "Порт", "Об`єкт", "Подія", "Група", "Зон/Кор", "                      Адреса",
-};
 
 } // namespace
 
@@ -156,7 +153,7 @@ void Desk::prepareTable()
     m_table.setRowCount(2);
     m_table.clearRowsFrom(1);
     for (int column = 0; column < core::kColumnCount; ++column) {
-        m_table.setCell(0, column, kTableHeaders[column]);
+        m_table.setCell(0, column, core::kColumnHeaders[column]);
         m_table.setCentred(0, column, column <= 5);
         m_table.setColumnWidth(column, kTableHeaderWidths[column]);
     }

@@ -1,4 +1,6 @@
-// The program: picks the window or the headless console and runs the desk.
+// The program: picks the window or the headless console and runs the desk,
+// or searches the history ("dravnik history").
+#include "app/history_command.h"
 #include "app/program_options.h"
 #include "app/run_modes.h"
 
@@ -42,6 +44,9 @@ bool displayAvailable()
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (!arguments.empty() && arguments.front() == "history") {
+        return app::runHistoryCommand({arguments.begin() + 1, arguments.end()});
+    }
     const app::ProgramOptions options = app::parseProgramOptions(arguments);
     if (!options.error.empty()) {
         std::fprintf(stderr, "dravnik: %s\n%s", options.error.c_str(), app::usageText().c_str());

@@ -45,6 +45,7 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& arguments)
 std::string usageText()
 {
     return "Usage: dravnik [options]\n"
+           "       dravnik history [options]   search the journal and History (see dravnik history --help)\n"
            "Operator console of an alarm monitoring desk.\n\n"
            "  --headless           run without a window: events as JSON lines on stdout,\n"
            "                       operator commands as lines on stdin\n"

@@ -1,5 +1,7 @@
 #include "app/terminal_event_sink.h"
 
+#include "app/terminal_style.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,19 +11,6 @@
 namespace dravnik::app {
 namespace {
 
-// ANSI colours standing in for the table's row colours.
-std::string_view styleOf(std::string_view colour)
-{
-    if (colour == "red") return "\x1b[97;41m";
-    if (colour == "money-green") return "\x1b[30;42m";
-    if (colour == "yellow") return "\x1b[30;103m";
-    if (colour == "aqua") return "\x1b[30;106m";
-    if (colour == "highlight") return "\x1b[97;44m";
-    if (colour == "lime") return "\x1b[30;102m";
-    if (colour == "cream") return "\x1b[30;47m";
-    return {};
-}
-
 constexpr std::string_view kDim = "\x1b[2m";
 constexpr std::string_view kWarning = "\x1b[1;33m";
 constexpr std::string_view kError = "\x1b[1;31m";
@@ -30,7 +19,7 @@ constexpr std::string_view kError = "\x1b[1;31m";
 
 void TerminalEventSink::line(std::string_view style, const std::string& text)
 {
-    const std::string out = style.empty() ? text + "\n" : std::string(style) + text + "\x1b[0m\n";
+    const std::string out = style.empty() ? text + "\n" : std::string(style) + text + std::string(kAnsiReset) + "\n";
     std::fwrite(out.data(), 1, out.size(), m_out);
     std::fflush(m_out);
 }
@@ -43,7 +32,7 @@ void TerminalEventSink::ready()
 void TerminalEventSink::row(int, const std::array<std::string, 7>& cells, std::string_view colour)
 {
     // Date and time, port, object, event, group, zone, address.
-    line(styleOf(colour), cells[0] + "  " + cells[1] + "  " + cells[2] + "  " + cells[3] + "  гр." + cells[4] +
+    line(ansiStyleOf(colour), cells[0] + "  " + cells[1] + "  " + cells[2] + "  " + cells[3] + "  гр." + cells[4] +
                               " зона " + cells[5] + (cells[6].empty() ? "" : "  " + cells[6]));
 }
 

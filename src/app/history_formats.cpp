@@ -1,0 +1,120 @@
+#include "app/history_formats.h"
+
+#include "app/history_options.h"
+#include "app/json_text.h"
+#include "app/terminal_style.h"
+#include "core/event_table.h"
+
+namespace dravnik::app {
+namespace {
+
+// Display widths of the readable table; the address takes the rest.
+constexpr std::size_t kTableWidths[] = {17, 4, 6, 52, 5, 7, 0};
+
+std::size_t characters(std::string_view utf8)
+{
+    std::size_t count = 0;
+    for (const char c : utf8) {
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+std::string dateTime(const core::LocalDateTime& t) { return core::formatDate(t) + ' ' + core::formatTime(t); }
+
+void field(std::string& out, std::string_view name, std::string_view value)
+{
+    out += ",\"";
+    out += name;
+    out += "\":";
+    appendJsonString(out, value);
+}
+
+} // namespace
+
+std::vector<std::string> historyColumns()
+{
+    std::vector<std::string> columns(std::begin(core::kColumnHeaders), std::end(core::kColumnHeaders));
+    columns.back().erase(0, columns.back().find_first_not_of(' '));
+    return columns;
+}
+
+std::vector<std::string> historyCells(const core::HistoryEvent& event)
+{
+    return {dateTime(event.when), event.port, event.object, event.look.text(), event.group, event.zone, event.address};
+}
+
+std::string csvRecord(const std::vector<std::string>& fields)
+{
+    std::string out;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            out.push_back(';');
+        }
+        const std::string& text = fields[i];
+        if (text.find_first_of(";\"\r\n") == std::string::npos) {
+            out += text;
+            continue;
+        }
+        out.push_back('"');
+        for (const char c : text) {
+            if (c == '"') {
+                out.push_back('"');
+            }
+            out.push_back(c);
+        }
+        out.push_back('"');
+    }
+    out += "\r\n";
+    return out;
+}
+
+std::string historyJsonLine(const core::HistoryEvent& event)
+{
+    const core::CalendarDate date = core::dateOf(event.when);
+    std::string out = "{\"date\":";
+    appendJsonString(out, core::formatIsoDate(date));
+    field(out, "time", core::formatTime(event.when));
+    field(out, "port", event.port);
+    field(out, "object", event.object);
+    field(out, "key", event.look.key);
+    field(out, "event", event.look.text());
+    field(out, "kind", kKindNames[event.look.category]);
+    out += ",\"restore\":";
+    out += event.look.restore ? "true" : "false";
+    out += ",\"colour\":";
+    const std::string_view colour = core::colourName(event.look.colour);
+    if (colour.empty()) {
+        out += "null";
+    } else {
+        appendJsonString(out, colour);
+    }
+    field(out, "group", event.group);
+    field(out, "zone", event.zone);
+    field(out, "address", event.address);
+    out += "}\n";
+    return out;
+}
+
+std::string historyTableLine(const std::vector<std::string>& cells, std::string_view style)
+{
+    std::string out(style);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        out += cells[i];
+        const std::size_t width = i < std::size(kTableWidths) ? kTableWidths[i] : 0;
+        if (i + 1 < cells.size()) {
+            out.append(width > characters(cells[i]) ? width - characters(cells[i]) : 0, ' ');
+            out += "  ";
+        }
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    if (!style.empty()) {
+        out += kAnsiReset;
+    }
+    out.push_back('\n');
+    return out;
+}
+
+} // namespace dravnik::app

@@ -1,0 +1,60 @@
+#include "app/history_formats.h"
+
+#include <gtest/gtest.h>
+
+using namespace dravnik;
+
+namespace {
+
+core::HistoryEvent event(const char* key, std::string address)
+{
+    core::HistoryEvent e;
+    e.when = {2025, 12, 9, 18, 30, 5};
+    e.port = "TCP";
+    e.object = "5555";
+    e.look = core::lookOfEvent(key);
+    e.group = "01";
+    e.zone = "003";
+    e.address = std::move(address);
+    e.journalLine = std::string("09.12.25 18:30:05 TCP: 5555->") + key + "->01->003";
+    return e;
+}
+
+} // namespace
+
+TEST(HistoryFormats, CsvIsByteExactWithQuotesSemicolonsAndCyrillic)
+{
+    std::string csv(app::kUtf8Bom);
+    csv += app::csvRecord(app::historyColumns());
+    csv += app::csvRecord(app::historyCells(event("E130", "вул. Садова 12")));
+    csv += app::csvRecord(app::historyCells(event("R401", "пр. \"Перемоги\"; корп. 2")));
+    csv += app::csvRecord(app::historyCells(event("E602", "рядок\r\nдругий")));
+    csv += app::csvRecord(app::historyCells(event("E799", "")));
+    EXPECT_EQ(csv, "\xEF\xBB\xBF"
+                   "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12\r\n"
+                   "09.12.25 18:30:05;TCP;5555;R401: Відновлення-Постановка користувачем;01;003;"
+                   "\"пр. \"\"Перемоги\"\"; корп. 2\"\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E602: Періодичний тест;01;003;\"рядок\r\nдругий\"\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E799;01;003;\r\n");
+}
+
+TEST(HistoryFormats, JsonLineForScripts)
+{
+    EXPECT_EQ(app::historyJsonLine(event("3401", "вул. \"Нова\"")),
+              "{\"date\":\"2025-12-09\",\"time\":\"18:30:05\",\"port\":\"TCP\",\"object\":\"5555\",\"key\":\"R401\","
+              "\"event\":\"R401: Відновлення-Постановка користувачем\",\"kind\":\"open-close\",\"restore\":true,"
+              "\"colour\":\"highlight\",\"group\":\"01\",\"zone\":\"003\",\"address\":\"вул. \\\"Нова\\\"\"}\n");
+    const std::string other = app::historyJsonLine(event("E799", ""));
+    EXPECT_NE(other.find("\"kind\":\"other\",\"restore\":false,\"colour\":null"), std::string::npos) << other;
+}
+
+TEST(HistoryFormats, TableLinesAlignByCharactersNotBytes)
+{
+    const std::string header = app::historyTableLine(app::historyColumns());
+    const std::string row = app::historyTableLine(app::historyCells(event("E130", "вул. Садова 12")), "\x1b[97;41m");
+    EXPECT_EQ(header, "Дата/Час           Порт  Об`єкт  Подія                                                 Група  "
+                      "Зон/Кор  Адреса\n");
+    EXPECT_EQ(row, "\x1b[97;41m09.12.25 18:30:05  TCP   5555    E130: Тривога в зоні                                  "
+                   "01     003      вул. Садова 12\x1b[0m\n");
+}
