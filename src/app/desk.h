@@ -90,6 +90,8 @@ public:
     void acknowledgeAll();
 
     core::ControlSet& controls() { return m_controls; }
+    core::Dialogs& dialogs() { return m_env.dialogs; }
+    const core::Clock& clock() const { return m_env.clock; }
     core::EventTable& table() { return m_table; }
     core::StatusBar& statusBar() { return m_status; }
     const core::Journal& journal() const { return m_journal; }

@@ -44,7 +44,7 @@ QWidget* commandGroup(ControlBinding& bind)
 
 } // namespace
 
-QWidget* buildBottomBar(ControlBinding& bind)
+QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history)
 {
     auto* bar = bind.group("sGroupBox5");
     bar->setFixedHeight(kBarHeight);
@@ -54,6 +54,7 @@ QWidget* buildBottomBar(ControlBinding& bind)
     line->addWidget(bind.checkBox("CB_Scroll"));
     line->addWidget(bind.button("BT_Clear"));
     line->addWidget(bind.button("BT_AckAll"));
+    line->addWidget(history);
     line->addWidget(bind.checkBox(receivers::kCommands[0].checkBox));
     line->addWidget(accountEdit(bind, receivers::kCommands[0].edit));
     QPushButton* toggle = bind.button("sButton1");

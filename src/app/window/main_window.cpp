@@ -5,21 +5,25 @@
 #include "app/window/desk_font.h"
 #include "app/window/event_table_model.h"
 #include "app/window/event_table_view.h"
+#include "app/window/history_dialog.h"
 #include "app/window/shortcut_filter.h"
 #include "app/window/status_panels.h"
 #include "app/window/tray_keeper.h"
 #include "app/window/window_areas.h"
+#include "core/decoder_controls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace dravnik::app {
 namespace {
@@ -66,7 +70,7 @@ QWidget* MainWindow::buildCentralArea()
     tableRow->addWidget(m_table, 1);
     tableRow->addWidget(buildSettingsPanel(*m_bind));
     column->addLayout(tableRow, 1);
-    column->addWidget(buildBottomBar(*m_bind));
+    column->addWidget(buildBottomBar(*m_bind, historyButton()));
 
     QPlainTextEdit* notes = m_bind->notes("AboutMemo");
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -84,6 +88,32 @@ QWidget* MainWindow::buildCentralArea()
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     return m_splitter;
+}
+
+QPushButton* MainWindow::historyButton()
+{
+    auto* button = new QPushButton(QStringLiteral("Історія"));
+    button->setObjectName(QStringLiteral("historyButton"));
+    button->setToolTip(QStringLiteral("Пошук подій у журналі й архіві (Ctrl+I)"));
+    button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QPushButton::clicked, this, &MainWindow::openHistory);
+    return button;
+}
+
+void MainWindow::openHistory()
+{
+    if (m_history == nullptr) {
+        HistoryDialog::Setup setup{m_desk.dialogs(), m_desk.clock(), std::filesystem::current_path(), {}};
+        for (std::size_t i = 0; i < setup.kinds.size(); ++i) {
+            const core::Control& box = m_desk.controls().at(core::kCategoryControls[i]);
+            setup.kinds[i] = {box.caption, box.checked};
+        }
+        m_history = new HistoryDialog(std::move(setup), this);
+    }
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
 }
 
 void MainWindow::start()

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QPushButton;
 class QSplitter;
 
 namespace dravnik::app {
@@ -13,6 +14,7 @@ namespace dravnik::app {
 class ControlBinding;
 class EventTableModel;
 class EventTableView;
+class HistoryDialog;
 class TrayKeeper;
 
 // The desk's window: the event table, the settings panel, the bottom bar,
@@ -34,6 +36,9 @@ public:
     EventTableModel& tableModel() const { return *m_model; }
     TrayKeeper& tray() const { return *m_tray; }
 
+    // "Історія" (Ctrl+I): the history search, one dialog kept for the session.
+    void openHistory();
+
 Q_SIGNALS:
     // The operator's close went ahead: the program may end.
     void closeAccepted();
@@ -44,6 +49,7 @@ protected:
 
 private:
     QWidget* buildCentralArea();
+    QPushButton* historyButton();
     void placeOnScreen();
 
     Desk& m_desk;
@@ -52,6 +58,7 @@ private:
     EventTableView* m_table;
     QSplitter* m_splitter = nullptr;
     TrayKeeper* m_tray;
+    HistoryDialog* m_history = nullptr;
 };
 
 } // namespace dravnik::app

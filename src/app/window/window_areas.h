@@ -1,5 +1,6 @@
 #pragma once
 
+class QPushButton;
 class QWidget;
 
 namespace dravnik::app {
@@ -11,8 +12,9 @@ class ControlBinding;
 // files, retransmitter.
 QWidget* buildSettingsPanel(ControlBinding& bind);
 
-// The bottom bar sGroupBox5: auto-scroll, clear, acknowledge all, poll, the
-// panel toggle and the command group that Ctrl+T shows.
-QWidget* buildBottomBar(ControlBinding& bind);
+// The bottom bar sGroupBox5: auto-scroll, clear, acknowledge all, the
+// history button, poll, the panel toggle and the command group that Ctrl+T
+// shows.
+QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history);
 
 } // namespace dravnik::app
