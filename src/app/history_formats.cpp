@@ -8,8 +8,8 @@
 namespace dravnik::app {
 namespace {
 
-// Display widths of the readable table; the address takes the rest.
-constexpr std::size_t kTableWidths[] = {17, 4, 6, 52, 5, 7, 0};
+// Display widths of the readable table.
+constexpr std::size_t kTableWidths[] = {17, 4, 6, 52, 5, 7, 30, 17, 0};
 
 std::size_t characters(std::string_view utf8)
 {
@@ -36,12 +36,23 @@ std::vector<std::string> historyColumns()
 {
     std::vector<std::string> columns(std::begin(core::kColumnHeaders), std::end(core::kColumnHeaders));
     columns.back().erase(0, columns.back().find_first_not_of(' '));
+    columns.emplace_back("Підтверджено");
+    columns.emplace_back("Очікування, с");
     return columns;
 }
 
 std::vector<std::string> historyCells(const core::HistoryEvent& event)
 {
-    return {dateTime(event.when), event.port, event.object, event.look.text(), event.group, event.zone, event.address};
+    const auto& ack = event.acknowledgement;
+    return {dateTime(event.when),
+            event.port,
+            event.object,
+            event.look.text(),
+            event.group,
+            event.zone,
+            event.address,
+            ack ? dateTime(ack->acknowledged) : std::string{},
+            ack ? std::to_string(ack->waitedSeconds) : std::string{}};
 }
 
 std::string csvRecord(const std::vector<std::string>& fields)
@@ -71,9 +82,8 @@ std::string csvRecord(const std::vector<std::string>& fields)
 
 std::string historyJsonLine(const core::HistoryEvent& event)
 {
-    const core::CalendarDate date = core::dateOf(event.when);
     std::string out = "{\"date\":";
-    appendJsonString(out, core::formatIsoDate(date));
+    appendJsonString(out, core::formatIsoDate(core::dateOf(event.when)));
     field(out, "time", core::formatTime(event.when));
     field(out, "port", event.port);
     field(out, "object", event.object);
@@ -92,6 +102,15 @@ std::string historyJsonLine(const core::HistoryEvent& event)
     field(out, "group", event.group);
     field(out, "zone", event.zone);
     field(out, "address", event.address);
+    out += ",\"acknowledged\":";
+    if (const auto& ack = event.acknowledgement) {
+        out += "{\"date\":";
+        appendJsonString(out, core::formatIsoDate(core::dateOf(ack->acknowledged)));
+        field(out, "time", core::formatTime(ack->acknowledged));
+        out += ",\"waited\":" + std::to_string(ack->waitedSeconds) + "}";
+    } else {
+        out += "null";
+    }
     out += "}\n";
     return out;
 }

@@ -1,20 +1,20 @@
 #include "core/history_search.h"
 
+#include "core/ack_log.h"
 #include "core/cp1251.h"
 #include "core/line_reader.h"
 #include "core/object_file.h"
 #include "core/report_line.h"
 
 #include <algorithm>
+#include <deque>
 #include <system_error>
 #include <unordered_map>
 
 namespace dravnik::core {
 namespace {
 
-constexpr std::string_view kJournalName = "events.txt";
 constexpr std::string_view kHistoryFolder = "History";
-constexpr std::string_view kHistorySuffix = ".txt";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -68,16 +68,17 @@ HistoryEvent eventOf(const JournalRecord& record, std::string_view line, Address
             std::nullopt};
 }
 
-} // namespace
-
-std::vector<JournalFile> journalFilesIn(const std::filesystem::path& workFolder)
+// History/dd.mm.yy<suffix> in the order of their dates, then the working
+// folder's file of the running day.
+std::vector<JournalFile> datedFilesIn(const std::filesystem::path& workFolder, std::string_view suffix,
+                                      std::string_view running)
 {
     std::vector<JournalFile> files;
     std::error_code error;
     for (std::filesystem::directory_iterator it(workFolder / kHistoryFolder, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.size() != 8 + kHistorySuffix.size() || !name.ends_with(kHistorySuffix)) {
+        if (name.size() != 8 + suffix.size() || !name.ends_with(suffix)) {
             continue;
         }
         if (const auto date = parseCalendarDate(std::string_view(name).substr(0, 8)); date && isFile(it->path())) {
@@ -85,10 +86,49 @@ std::vector<JournalFile> journalFilesIn(const std::filesystem::path& workFolder)
         }
     }
     std::sort(files.begin(), files.end(), [](const JournalFile& a, const JournalFile& b) { return a.closedOn < b.closedOn; });
-    if (isFile(workFolder / kJournalName)) {
-        files.push_back({workFolder / kJournalName, std::nullopt});
+    if (isFile(workFolder / running)) {
+        files.push_back({workFolder / running, std::nullopt});
     }
     return files;
+}
+
+// Calls take(line) for each line of the files that is not blank; a line it
+// cannot take counts as damaged.
+template <typename Take>
+void readLines(const std::vector<JournalFile>& files, HistorySummary& summary, const std::stop_token& stop, Take take)
+{
+    for (const JournalFile& file : files) {
+        try {
+            LineReader reader(file.path);
+            while (const std::optional<std::string_view> line = reader.next()) {
+                // Checked every few thousand lines: often enough to stop at once.
+                if ((reader.lineNumber() & 0xFFF) == 0 && stop.stop_requested()) {
+                    break;
+                }
+                if (!line->empty() && !take(*line) && summary.damaged++ == 0) {
+                    summary.firstDamaged = DamagedLine{file.path, reader.lineNumber()};
+                }
+            }
+        } catch (const FileError& error) {
+            summary.unreadable.emplace_back(error.what());
+        }
+        if (stop.stop_requested()) {
+            summary.cancelled = true;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<JournalFile> journalFilesIn(const std::filesystem::path& workFolder)
+{
+    return datedFilesIn(workFolder, ".txt", "events.txt");
+}
+
+std::vector<JournalFile> ackFilesIn(const std::filesystem::path& workFolder)
+{
+    return datedFilesIn(workFolder, ".acks.txt", kAckFileName);
 }
 
 std::vector<JournalFile> journalFilesFor(const std::vector<JournalFile>& files, std::optional<CalendarDate> from,
@@ -139,39 +179,47 @@ HistorySummary searchHistory(const std::filesystem::path& workFolder, const Hist
                              const std::function<void(const HistoryEvent&)>& found, std::stop_token stop)
 {
     HistorySummary summary;
-    const std::vector<JournalFile> all = journalFilesIn(workFolder);
-    summary.journalFound = !all.empty();
-    AddressBook addresses(workFolder);
+    const std::vector<JournalFile> journal = journalFilesIn(workFolder);
+    summary.journalFound = !journal.empty();
 
-    for (const JournalFile& file : journalFilesFor(all, filter.from, filter.to)) {
-        try {
-            LineReader reader(file.path);
-            while (const std::optional<std::string_view> line = reader.next()) {
-                // Checked every few thousand lines: often enough to stop at once.
-                if ((reader.lineNumber() & 0xFFF) == 0 && stop.stop_requested()) {
-                    break;
-                }
-                if (line->empty()) {
-                    continue;
-                }
-                const std::optional<JournalRecord> record = parseJournalLine(*line);
-                if (!record) {
-                    if (summary.damaged++ == 0) {
-                        summary.firstDamaged = DamagedLine{file.path, reader.lineNumber()};
-                    }
-                } else if (filter.matches(*record)) {
-                    ++summary.found;
-                    found(eventOf(*record, *line, addresses));
+    // An event is acknowledged after it happened: in the file of its day or a later one.
+    std::unordered_map<std::string, std::deque<AckRecord>> acknowledgements;
+    readLines(journalFilesFor(ackFilesIn(workFolder), filter.from, std::nullopt), summary, stop,
+              [&](std::string_view line) {
+                  std::optional<AckRecord> ack = parseAckLine(line);
+                  if (!ack) {
+                      return false;
+                  }
+                  const std::optional<JournalRecord> record = parseJournalLine(ack->journalLine);
+                  if (record && filter.matches(*record)) {
+                      acknowledgements[ack->journalLine].push_back(std::move(*ack));
+                  }
+                  return true;
+              });
+    if (summary.cancelled) {
+        return summary;
+    }
+
+    AddressBook addresses(workFolder);
+    readLines(journalFilesFor(journal, filter.from, filter.to), summary, stop, [&](std::string_view line) {
+        const std::optional<JournalRecord> record = parseJournalLine(line);
+        if (!record) {
+            return false;
+        }
+        if (filter.matches(*record)) {
+            HistoryEvent event = eventOf(*record, line, addresses);
+            if (const auto acked = acknowledgements.find(event.journalLine); acked != acknowledgements.end()) {
+                event.acknowledgement = std::move(acked->second.front());
+                acked->second.pop_front();
+                if (acked->second.empty()) {
+                    acknowledgements.erase(acked);
                 }
             }
-        } catch (const FileError& error) {
-            summary.unreadable.emplace_back(error.what());
+            ++summary.found;
+            found(event);
         }
-        if (stop.stop_requested()) {
-            summary.cancelled = true;
-            break;
-        }
-    }
+        return true;
+    });
     return summary;
 }
 

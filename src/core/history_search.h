@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ack_record.h"
 #include "core/calendar_date.h"
 #include "core/clock.h"
 #include "core/event_look.h"
@@ -24,6 +25,10 @@ struct JournalFile {
 // that exist. Other names in History are not journal files.
 std::vector<JournalFile> journalFilesIn(const std::filesystem::path& workFolder);
 
+// The acknowledgements the same way: History/dd.mm.yy.acks.txt, moved there
+// at noon beside the day's journal, then Acks.txt.
+std::vector<JournalFile> ackFilesIn(const std::filesystem::path& workFolder);
+
 // The files that may hold lines dated within from..to. The noon move puts
 // into a day's file the lines since the move before it (normally from the
 // day before at noon), so a file holds the dates from its predecessor's
@@ -45,12 +50,6 @@ struct HistoryFilter {
     bool matches(const JournalRecord& record) const;
 };
 
-// When and how long an event waited to be acknowledged.
-struct Acknowledgement {
-    LocalDateTime at;
-    long long waitedSeconds = 0;
-};
-
 // One found event, with the texts the event table would show (UTF-8).
 struct HistoryEvent {
     LocalDateTime when;
@@ -61,7 +60,7 @@ struct HistoryEvent {
     std::string zone;
     std::string address;     // from Objects.txt as it is now
     std::string journalLine; // as the file holds it (Windows-1251)
-    std::optional<Acknowledgement> acknowledged;
+    std::optional<AckRecord> acknowledgement; // when and after how long the operator acknowledged it
 };
 
 // A line that is not a journal line.
@@ -81,10 +80,12 @@ struct HistorySummary {
 
 // Reads the journal files of a working folder that may hold the dates the
 // filter asks for, oldest first, a piece at a time, and calls found for
-// each matching event in journal order. Blank lines are passed over; other
-// lines that are not journal lines are counted as damaged; a file that
-// cannot be read is reported and the search goes on with the next. A stop
-// request ends the search early.
+// each matching event in journal order, with its acknowledgement where one
+// is on record (joined by the journal line; two equal lines take theirs in
+// order). Only the acknowledgements of matching events are held, never the
+// history. Blank lines are passed over; other lines that cannot be read are
+// counted as damaged; a file that cannot be read is reported and the search
+// goes on with the next. A stop request ends the search early.
 HistorySummary searchHistory(const std::filesystem::path& workFolder, const HistoryFilter& filter,
                              const std::function<void(const HistoryEvent&)>& found, std::stop_token stop = {});
 

@@ -6,7 +6,7 @@ using namespace dravnik;
 
 namespace {
 
-core::HistoryEvent event(const char* key, std::string address)
+core::HistoryEvent event(const char* key, std::string address, long long waited = -1)
 {
     core::HistoryEvent e;
     e.when = {2025, 12, 9, 18, 30, 5};
@@ -17,6 +17,9 @@ core::HistoryEvent event(const char* key, std::string address)
     e.zone = "003";
     e.address = std::move(address);
     e.journalLine = std::string("09.12.25 18:30:05 TCP: 5555->") + key + "->01->003";
+    if (waited >= 0) {
+        e.acknowledgement = core::AckRecord{{2025, 12, 9, 18, 31, 0}, e.journalLine, waited};
+    }
     return e;
 }
 
@@ -26,35 +29,40 @@ TEST(HistoryFormats, CsvIsByteExactWithQuotesSemicolonsAndCyrillic)
 {
     std::string csv(app::kUtf8Bom);
     csv += app::csvRecord(app::historyColumns());
-    csv += app::csvRecord(app::historyCells(event("E130", "вул. Садова 12")));
+    csv += app::csvRecord(app::historyCells(event("E130", "вул. Садова 12", 55)));
     csv += app::csvRecord(app::historyCells(event("R401", "пр. \"Перемоги\"; корп. 2")));
     csv += app::csvRecord(app::historyCells(event("E602", "рядок\r\nдругий")));
     csv += app::csvRecord(app::historyCells(event("E799", "")));
     EXPECT_EQ(csv, "\xEF\xBB\xBF"
-                   "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса\r\n"
-                   "09.12.25 18:30:05;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12\r\n"
+                   "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12;09.12.25 18:31:00;55\r\n"
                    "09.12.25 18:30:05;TCP;5555;R401: Відновлення-Постановка користувачем;01;003;"
-                   "\"пр. \"\"Перемоги\"\"; корп. 2\"\r\n"
-                   "09.12.25 18:30:05;TCP;5555;E602: Періодичний тест;01;003;\"рядок\r\nдругий\"\r\n"
-                   "09.12.25 18:30:05;TCP;5555;E799;01;003;\r\n");
+                   "\"пр. \"\"Перемоги\"\"; корп. 2\";;\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E602: Періодичний тест;01;003;\"рядок\r\nдругий\";;\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E799;01;003;;;\r\n");
 }
 
 TEST(HistoryFormats, JsonLineForScripts)
 {
-    EXPECT_EQ(app::historyJsonLine(event("3401", "вул. \"Нова\"")),
+    EXPECT_EQ(app::historyJsonLine(event("3401", "вул. \"Нова\"", 55)),
               "{\"date\":\"2025-12-09\",\"time\":\"18:30:05\",\"port\":\"TCP\",\"object\":\"5555\",\"key\":\"R401\","
               "\"event\":\"R401: Відновлення-Постановка користувачем\",\"kind\":\"open-close\",\"restore\":true,"
-              "\"colour\":\"highlight\",\"group\":\"01\",\"zone\":\"003\",\"address\":\"вул. \\\"Нова\\\"\"}\n");
+              "\"colour\":\"highlight\",\"group\":\"01\",\"zone\":\"003\",\"address\":\"вул. \\\"Нова\\\"\","
+              "\"acknowledged\":{\"date\":\"2025-12-09\",\"time\":\"18:31:00\",\"waited\":55}}\n");
     const std::string other = app::historyJsonLine(event("E799", ""));
     EXPECT_NE(other.find("\"kind\":\"other\",\"restore\":false,\"colour\":null"), std::string::npos) << other;
+    EXPECT_TRUE(other.ends_with(",\"acknowledged\":null}\n")) << other;
 }
 
 TEST(HistoryFormats, TableLinesAlignByCharactersNotBytes)
 {
     const std::string header = app::historyTableLine(app::historyColumns());
     const std::string row = app::historyTableLine(app::historyCells(event("E130", "вул. Садова 12")), "\x1b[97;41m");
+    const std::string acknowledged = app::historyTableLine(app::historyCells(event("E130", "вул. Садова 12", 55)));
     EXPECT_EQ(header, "Дата/Час           Порт  Об`єкт  Подія                                                 Група  "
-                      "Зон/Кор  Адреса\n");
+                      "Зон/Кор  Адреса                          Підтверджено       Очікування, с\n");
     EXPECT_EQ(row, "\x1b[97;41m09.12.25 18:30:05  TCP   5555    E130: Тривога в зоні                                  "
                    "01     003      вул. Садова 12\x1b[0m\n");
+    EXPECT_EQ(acknowledged, "09.12.25 18:30:05  TCP   5555    E130: Тривога в зоні                                  "
+                            "01     003      вул. Садова 12                  09.12.25 18:31:00  55\n");
 }

@@ -34,7 +34,7 @@ protected:
                                           "09.12.25 10:00:00 TCP: 5555->E13\r\n"            // damaged
                                           "09.12.25 10:30:00 TCP: 5555->E799->01->001\r\n"  // B4
                                           "\r\n");
-        dir.write("History/09.12.25.acks.txt", "not a journal file\r\n");
+        dir.write("History/09.12.25.txt.bak", "not a journal file\r\n");
         dir.write("History/notes.txt", "not a journal file\r\n");
         dir.write("events.txt", "09.12.25 12:00:05 TCP: 5555->E110->01->005\r\n"  // C1
                                 "10.12.25 07:00:00 COM: 1234->R130->01->003\r\n"  // C2
@@ -166,6 +166,44 @@ TEST_F(HistorySearchTest, EventsReadAsTheTableShowsThem)
     EXPECT_EQ(restore[0].look.text(), "R130: Відновлення-Норма після Тривоги в зоні");
     EXPECT_EQ(restore[0].look.colour, RowColour::None);
     EXPECT_EQ(restore[0].address, "Depot");
+}
+
+TEST_F(HistorySearchTest, AcknowledgementsJoinTheirEventsByJournalLine)
+{
+    dir.write("History/07.12.25.acks.txt", "06.12.25 12:00:31 06.12.25 12:00:01 TCP: 5555->E130->01->003 30\r\n");
+    // B2 was acknowledged after its day's noon move: its record is still in Acks.txt.
+    dir.write("Acks.txt", "09.12.25 12:05:00 08.12.25 03:00:00 TCP: 5555->1130->01->004 119700\r\n"
+                          "not an acknowledgement\r\n"
+                          "10.12.25 07:00:09 10.12.25 07:00:00 COM: 1234->R130->01->003 9\r\n");
+    const std::vector<HistoryEvent> found = events({});
+    ASSERT_EQ(found.size(), 11u);
+    std::vector<std::string> acknowledged;
+    for (const HistoryEvent& event : found) {
+        if (event.acknowledgement) {
+            EXPECT_EQ(event.acknowledgement->journalLine, event.journalLine);
+            acknowledged.push_back(formatTime(event.acknowledgement->acknowledged) + " " +
+                                   std::to_string(event.acknowledgement->waitedSeconds));
+        }
+    }
+    EXPECT_EQ(acknowledged, (std::vector<std::string>{"12:00:31 30", "12:05:00 119700", "07:00:09 9"}));
+    EXPECT_EQ(summary.damaged, 3);
+
+    // From 09.12.25 on, the day files of acknowledgements before it are not read.
+    EXPECT_EQ(names({.from = day(9)}), (Names{"B3", "B4", "C1", "C2", "C3"}));
+    EXPECT_EQ(summary.damaged, 3);
+}
+
+TEST(HistoryAcknowledgements, EqualJournalLinesTakeTheirAcknowledgementsInOrder)
+{
+    TempDir dir;
+    const std::string line = "09.12.25 18:30:05 TCP: 5555->E130->01->003";
+    dir.write("events.txt", line + "\r\n" + line + "\r\n" + line + "\r\n");
+    dir.write("Acks.txt", "09.12.25 18:30:10 " + line + " 5\r\n09.12.25 18:30:20 " + line + " 15\r\n");
+    std::vector<long long> waited;
+    searchHistory(dir.path(), {}, [&](const HistoryEvent& event) {
+        waited.push_back(event.acknowledgement ? event.acknowledgement->waitedSeconds : -1);
+    });
+    EXPECT_EQ(waited, (std::vector<long long>{5, 15, -1}));
 }
 
 TEST_F(HistorySearchTest, DamagedLinesAreCountedWithTheFirstPlace)

@@ -44,7 +44,7 @@ Outcome run(const QStringList& arguments, const QString& program = QStringLitera
 }
 
 // Two day files (the second holds two dates, as the noon move writes them)
-// with a damaged line, and the running journal.
+// with a damaged line, and the running journal with an acknowledged alarm.
 class HistoryCommandTest : public ::testing::Test {
 protected:
     HistoryCommandTest()
@@ -55,6 +55,7 @@ protected:
                                           "garbage\r\n"
                                           "09.12.25 08:15:00 TCP: 5555->E301->00->000\r\n\r\n");
         dir.write("events.txt", "09.12.25 18:30:05 GRF: 5555->1130->01->004\r\n");
+        dir.write("Acks.txt", "09.12.25 18:31:00 09.12.25 18:30:05 GRF: 5555->1130->01->004 55\r\n");
         dir.write("Objects.txt", "@5555  \xE2\xF3\xEB. \xD1\xE0\xE4\xEE\xE2\xE0 12\r\n"
                                  "@1234  \xEF\xF0. \"\xCD\xEE\xE2\xE8\xE9\"; 2\r\n");
         journalBefore = dir.read("events.txt");
@@ -76,12 +77,12 @@ TEST_F(HistoryCommandTest, CsvByDefaultWhenNotOnATerminal)
     const Outcome result = history({});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "\xEF\xBB\xBF"
-                          "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса\r\n"
-                          "08.12.25 09:00:00;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12\r\n"
+                          "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с\r\n"
+                          "08.12.25 09:00:00;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12;;\r\n"
                           "08.12.25 12:30:00;COM;1234;R401: Відновлення-Постановка користувачем;02;007;"
-                          "\"пр. \"\"Новий\"\"; 2\"\r\n"
-                          "09.12.25 08:15:00;TCP;5555;E301: Відсутність основного живлення;00;000;вул. Садова 12\r\n"
-                          "09.12.25 18:30:05;GRF;5555;E130: Тривога в зоні;01;004;вул. Садова 12\r\n");
+                          "\"пр. \"\"Новий\"\"; 2\";;\r\n"
+                          "09.12.25 08:15:00;TCP;5555;E301: Відсутність основного живлення;00;000;вул. Садова 12;;\r\n"
+                          "09.12.25 18:30:05;GRF;5555;E130: Тривога в зоні;01;004;вул. Садова 12;09.12.25 18:31:00;55\r\n");
     EXPECT_EQ(result.err, "dravnik history: пропущено пошкоджених рядків: 1 (перший: History/09.12.25.txt, рядок 2)\n");
     EXPECT_EQ(dir.read("events.txt"), journalBefore);
 }
@@ -94,7 +95,8 @@ TEST_F(HistoryCommandTest, FiltersAndFormats)
     EXPECT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.out, "{\"date\":\"2025-12-09\",\"time\":\"18:30:05\",\"port\":\"GRF\",\"object\":\"5555\","
                         "\"key\":\"E130\",\"event\":\"E130: Тривога в зоні\",\"kind\":\"alarm\",\"restore\":false,"
-                        "\"colour\":\"red\",\"group\":\"01\",\"zone\":\"004\",\"address\":\"вул. Садова 12\"}\n");
+                        "\"colour\":\"red\",\"group\":\"01\",\"zone\":\"004\",\"address\":\"вул. Садова 12\","
+                        "\"acknowledged\":{\"date\":\"2025-12-09\",\"time\":\"18:31:00\",\"waited\":55}}\n");
 
     const Outcome table = history({QStringLiteral("--to"), QStringLiteral("08.12.25"), QStringLiteral("--format"),
                                QStringLiteral("table")});
@@ -143,7 +145,7 @@ TEST_F(HistoryCommandTest, ExitCodesAsACommandLineUserExpects)
     const Outcome empty = history({QStringLiteral("--object"), QStringLiteral("9999"), QStringLiteral("--format"),
                                QStringLiteral("csv")});
     EXPECT_EQ(empty.out, "\xEF\xBB\xBF"
-                         "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса\r\n");
+                         "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с\r\n");
 
     const Outcome help = run({QStringLiteral("history"), QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);

@@ -33,6 +33,7 @@ protected:
         dir.write("events.txt", "09.12.25 12:30:00 GRF: 5555->E301->00->000\r\n"
                                 "09.12.25 12:31:00 TCP: 5555->E602->00->000\r\n");
         dir.write("Objects.txt", "@5555  \xE2\xF3\xEB. \xD1\xE0\xE4\xEE\xE2\xE0; 12\r\n");
+        dir.write("History/08.12.25.acks.txt", "07.12.25 23:01:05 07.12.25 23:00:00 TCP: 5555->E130->01->003 65\r\n");
     }
 
     app::HistoryDialog& open()
@@ -122,6 +123,10 @@ TEST_F(HistoryDialogTest, SearchShowsColouredRowsAndExportsThem)
         EXPECT_FALSE(results.data(results.index(row, 0), Qt::BackgroundRole).isValid()); // as in the table
     }
     EXPECT_EQ(results.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Подія"));
+    EXPECT_EQ(results.headerData(7, Qt::Horizontal).toString(), QStringLiteral("Підтверджено"));
+    EXPECT_EQ(results.data(results.index(0, 7)).toString(), QStringLiteral("07.12.25 23:01:05"));
+    EXPECT_EQ(results.data(results.index(0, 8)).toString(), QStringLiteral("65"));
+    EXPECT_EQ(results.data(results.index(1, 7)).toString(), QString());
 
     const std::filesystem::path file = dir / "export.csv";
     dialogs.fileAnswers.push_back(file.string());
@@ -130,12 +135,13 @@ TEST_F(HistoryDialogTest, SearchShowsColouredRowsAndExportsThem)
     EXPECT_EQ(dialogs.messages[0].text, "Експортовано подій: 3");
     EXPECT_EQ(dialogs.fileDialogs.at(0).defaultExtension, "csv");
     EXPECT_EQ(dir.read("export.csv"), "\xEF\xBB\xBF"
-                                      "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса\r\n"
-                                      "07.12.25 23:00:00;TCP;5555;E130: Тривога в зоні;01;003;\"вул. Садова; 12\"\r\n"
+                                      "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с\r\n"
+                                      "07.12.25 23:00:00;TCP;5555;E130: Тривога в зоні;01;003;\"вул. Садова; 12\";"
+                                      "07.12.25 23:01:05;65\r\n"
                                       "08.12.25 08:00:00;TCP;5555;R401: Відновлення-Постановка користувачем;01;002;"
-                                      "\"вул. Садова; 12\"\r\n"
+                                      "\"вул. Садова; 12\";;\r\n"
                                       "09.12.25 12:30:00;GRF;5555;E301: Відсутність основного живлення;00;000;"
-                                      "\"вул. Садова; 12\"\r\n");
+                                      "\"вул. Садова; 12\";;\r\n");
 
     // Every object, tests included, over the whole of December.
     in<QLineEdit>(dialog, "historyObject").clear();
