@@ -33,6 +33,18 @@ protected:
         return console;
     }
 
+    // Starts the servers on free loopback ports; the TCP port.
+    static quint16 connectTcp(HeadlessProcess& console)
+    {
+        const quint16 port = dravnik::testing::freeTcpPort();
+        console.send(QStringLiteral("set AdvMaskEdit_IP_ADR.Text 127.0.0.1"));
+        console.send(QStringLiteral("set AdvEdit_PortServer.Text %1").arg(port));
+        console.send(QStringLiteral("set EDIT_PORT_UDP.Text %1").arg(dravnik::testing::freeUdpPort()));
+        console.send(QStringLiteral("click ButtonConnect"));
+        EXPECT_EQ(console.get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(false));
+        return port;
+    }
+
     TempDir dir;
 };
 
@@ -41,12 +53,7 @@ protected:
 TEST_F(HeadlessDeskTest, AReportOverTcpIsAcknowledgedJournaledAndShown)
 {
     auto console = startConsole();
-    const quint16 port = dravnik::testing::freeTcpPort();
-    console->send(QStringLiteral("set AdvMaskEdit_IP_ADR.Text 127.0.0.1"));
-    console->send(QStringLiteral("set AdvEdit_PortServer.Text %1").arg(port));
-    console->send(QStringLiteral("set EDIT_PORT_UDP.Text %1").arg(dravnik::testing::freeUdpPort()));
-    console->send(QStringLiteral("click ButtonConnect"));
-    EXPECT_EQ(console->get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(false));
+    const quint16 port = connectTcp(*console);
 
     EXPECT_EQ(exchange(port, QByteArray("5010 185555E13001003\x14", 21)), QByteArray("\x06"));
 
@@ -115,12 +122,7 @@ TEST_F(HeadlessDeskTest, CommandsItCannotCarryOutAreErrorsAndTheConsoleGoesOn)
 TEST_F(HeadlessDeskTest, AlarmsWaitUntilTheOperatorAcknowledgesThemByRowOrAll)
 {
     auto console = startConsole();
-    const quint16 port = dravnik::testing::freeTcpPort();
-    console->send(QStringLiteral("set AdvMaskEdit_IP_ADR.Text 127.0.0.1"));
-    console->send(QStringLiteral("set AdvEdit_PortServer.Text %1").arg(port));
-    console->send(QStringLiteral("set EDIT_PORT_UDP.Text %1").arg(dravnik::testing::freeUdpPort()));
-    console->send(QStringLiteral("click ButtonConnect"));
-    EXPECT_EQ(console->get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(false));
+    const quint16 port = connectTcp(*console);
     for (const char* line : {"5010 185555E13001003\x14", "5010 185555E30101004\x14", "5010 185555R13001003\x14"}) {
         EXPECT_EQ(exchange(port, QByteArray(line, 21)), QByteArray("\x06"));
     }

@@ -16,8 +16,8 @@ QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), st
 
 Qt::Alignment alignment(bool centred) { return Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft); }
 
-// The date cell of a row that waits shows this: a red bell-like dot with a
-// dark rim, plain on any row colour.
+// The date cell of a row that waits shows this: a red dot with a dark rim,
+// plain on the date column's own background.
 QIcon awaitingMark()
 {
     QPixmap pixmap(12, 12);

@@ -6,12 +6,10 @@
 #include <QUrl>
 
 namespace dravnik::app {
+namespace {
 
-QtSounds::QtSounds() = default;
-
-QtSounds::~QtSounds() = default;
-
-QString QtSounds::fileOf(core::Sound sound)
+// The file that plays a sound, relative to the working folder.
+QString fileOf(core::Sound sound)
 {
     switch (sound) {
     case core::Sound::AlarmWave: return QStringLiteral("DB/s_Alarm.wav");
@@ -24,6 +22,12 @@ QString QtSounds::fileOf(core::Sound sound)
     }
     return {};
 }
+
+} // namespace
+
+QtSounds::QtSounds() = default;
+
+QtSounds::~QtSounds() = default;
 
 void QtSounds::play(core::Sound sound)
 {

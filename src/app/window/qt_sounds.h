@@ -2,8 +2,6 @@
 
 #include "core/sounds.h"
 
-#include <QString>
-
 #include <array>
 #include <memory>
 
@@ -25,9 +23,6 @@ public:
     QtSounds& operator=(const QtSounds&) = delete;
 
     void play(core::Sound sound) override;
-
-    // The file that plays a sound, relative to the working folder.
-    static QString fileOf(core::Sound sound);
 
 private:
     static constexpr std::size_t kSoundCount = 7;

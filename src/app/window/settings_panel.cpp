@@ -12,6 +12,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace dravnik::app {
 namespace {
 
@@ -85,32 +87,35 @@ QWidget* visibilityGroup(ControlBinding& bind)
     return group;
 }
 
-QWidget* soundsRow(ControlBinding& bind)
+// A check box at the left edge of the panel, the given controls at the right.
+QWidget* checkBoxRow(ControlBinding& bind, const char* box, std::initializer_list<QWidget*> right)
 {
     auto* row = new QWidget;
     auto* line = tight(new QHBoxLayout(row));
     line->setContentsMargins(4, 0, 0, 0);
-    line->addWidget(bind.checkBox("CB_Sounds"));
+    line->addWidget(bind.checkBox(box));
     line->addStretch();
-    line->addWidget(bind.button("sButton_OpenTests"));
+    for (QWidget* widget : right) {
+        line->addWidget(widget);
+    }
     return row;
+}
+
+// A period typed in digits, centred.
+QLineEdit* periodEdit(ControlBinding& bind, const char* name)
+{
+    QLineEdit* period = bind.edit(name);
+    period->setAlignment(Qt::AlignCenter);
+    period->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), period));
+    return period;
 }
 
 // Whether alarms wait for the operator, and how often they call again.
 QWidget* acknowledgementRow(ControlBinding& bind)
 {
-    auto* row = new QWidget;
-    auto* line = tight(new QHBoxLayout(row));
-    line->setContentsMargins(4, 0, 0, 0);
-    line->addWidget(bind.checkBox("CB_AlarmAck"));
-    line->addStretch();
-    QLineEdit* period = bind.edit("Edit_AckRepeat");
-    period->setAlignment(Qt::AlignCenter);
+    QLineEdit* period = periodEdit(bind, "Edit_AckRepeat");
     period->setFixedWidth(period->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 10);
-    period->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), period));
-    line->addWidget(period);
-    line->addWidget(bind.label("Label_AckRepeat"));
-    return row;
+    return checkBoxRow(bind, "CB_AlarmAck", {period, bind.label("Label_AckRepeat")});
 }
 
 QWidget* filesGroup(ControlBinding& bind)
@@ -129,10 +134,7 @@ QWidget* retransmitGroup(ControlBinding& bind)
         serialRows(bind, group, {"Label5", "cbRetPort", "RetButtonStart", "Label4", "cbRetBaudRate", "RetButtonStop"});
     grid->addWidget(bind.checkBox("CB_RetNotTests"), 2, 0, 1, 3);
     grid->addWidget(bind.checkBox("sCheckHeartEn"), 3, 0);
-    QLineEdit* period = bind.edit("AdvEditPerHeart");
-    period->setAlignment(Qt::AlignCenter);
-    period->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), period));
-    grid->addWidget(period, 3, 1);
+    grid->addWidget(periodEdit(bind, "AdvEditPerHeart"), 3, 1);
     return group;
 }
 
@@ -146,7 +148,7 @@ QWidget* buildSettingsPanel(ControlBinding& bind)
     column->addWidget(serverRows(bind));
     column->addWidget(receiverGroup(bind));
     column->addWidget(visibilityGroup(bind));
-    column->addWidget(soundsRow(bind));
+    column->addWidget(checkBoxRow(bind, "CB_Sounds", {bind.button("sButton_OpenTests")}));
     column->addWidget(acknowledgementRow(bind));
     column->addWidget(filesGroup(bind));
     column->addWidget(retransmitGroup(bind));
