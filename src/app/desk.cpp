@@ -95,8 +95,16 @@ Desk::Desk(Environment environment)
         {"RetButtonStart", [this] { m_retransmitter->RetButtonStartClick(); }},
         {"RetButtonStop", [this] { m_retransmitter->RetButtonStopClick(); }},
         {"BT_Save", [this] { m_tableFiles->BT_SaveClick(); }},
-        {"BT_Open", [this] { m_tableFiles->BT_OpenClick(); }},
-        {"BT_Clear", [this] { m_tableFiles->BT_ClearClick(); }},
+        {"BT_Open",
+         [this] {
+             tellAwaitingStay();
+             m_tableFiles->BT_OpenClick();
+         }},
+        {"BT_Clear",
+         [this] {
+             tellAwaitingStay();
+             m_tableFiles->BT_ClearClick();
+         }},
         {"sButton_OpenTests", [this] { m_supervision->sButton_OpenTestsClick(); }},
         {"sButton1", [this] { toggleSettingsPanel(); }},
         {"BT_AckAll", [this] { acknowledgeAll(); }},
@@ -319,6 +327,15 @@ void Desk::acknowledge(const std::function<void()>& action)
             throw core::FileError(std::string(kAckNotRecorded) + error.what());
         }
     });
+}
+
+void Desk::tellAwaitingStay()
+{
+    // Replacing the rows must not look like acknowledging them.
+    if (const int count = m_alarms.awaitingCount(); count > 0) {
+        m_env.dialogs.message("Чекають підтвердження: " + std::to_string(count) + std::string(kAwaitingStay),
+                              core::MessageKind::Warning);
+    }
 }
 
 void Desk::showCommandGroup()

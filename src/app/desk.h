@@ -43,6 +43,8 @@ inline constexpr std::string_view kAutoConnectFailed = "Не вийшло авт
 inline constexpr std::string_view kExitQuestion = "Дійсно бажаєте вийти ?";
 inline constexpr std::string_view kJournalUnavailable = "Журнал недоступний!";
 inline constexpr std::string_view kAckNotRecorded = "Підтвердження не записано, тривога чекає далі: ";
+inline constexpr std::string_view kAwaitingStay =
+    ". Якщо продовжити, їхні рядки зникнуть з таблиці, а тривоги чекатимуть далі (Підтвердити все, Ctrl+Enter).";
 
 // The desk owns all state of the console: every control as a named value,
 // the event table, the journal, the object file, supervision, commands, both
@@ -114,6 +116,7 @@ private:
     void prepareTable();
     void connectAutomatically();
     void acknowledge(const std::function<void()>& action);
+    void tellAwaitingStay(); // before the table's rows are replaced
     void showCommandGroup();
     void toggleSettingsPanel();
     void openDeviceManager();

@@ -264,6 +264,10 @@ TEST_F(DeskTest, AlarmsWaitForTheOperatorThroughClearingOpeningAndEscape)
     dialogs.answers = {true};
     desk->click("BT_Clear"); // its offer to save cancelled
     EXPECT_EQ(desk->table().rowCount(), 2);
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().text,
+              "Чекають підтвердження: 1. Якщо продовжити, їхні рядки зникнуть з таблиці, а тривоги чекатимуть далі "
+              "(Підтвердити все, Ctrl+Enter).");
     dialogs.fileAnswers = {(dir / "t.dvk").string()};
     desk->click("BT_Open");
     EXPECT_EQ(desk->table().rowCount(), 5);
