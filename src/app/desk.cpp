@@ -54,7 +54,12 @@ Desk::Desk(Environment environment)
                                                                    m_env.sounds, m_env.dialogs);
     m_road = std::make_unique<receivers::ReportRoad>(
         m_guard, m_journal, m_decoder, m_commands,
-        [this](std::string_view account) { m_supervision->ResetSupervisionCounter(account); });
+        [this](std::string_view account) { m_supervision->ResetSupervisionCounter(account); },
+        // The reports of one turn share one sync: served once the turn's
+        // reads are all taken.
+        [this](std::function<void()> task) {
+            QMetaObject::invokeMethod(&m_context, std::move(task), Qt::QueuedConnection);
+        });
     m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_env.dialogs, m_env.sounds);
     m_serialReceiver =
         std::make_unique<receivers::SerialReceiver>(m_receiverPort, m_controls, m_env.sounds, m_warnings, *m_road);

@@ -3,6 +3,9 @@
 #include "core/report_line.h"
 #include "core/text_lines.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace dravnik::core {
 
 std::string composeJournalLine(const LocalDateTime& when, std::string_view prefix, std::string_view line)
@@ -63,7 +66,7 @@ void Journal::load()
     changed();
 }
 
-void Journal::JournalAppend(std::string_view prefix, std::string_view line)
+void Journal::JournalAppendAll(std::span<const JournalEntry> entries)
 {
     try {
         AppendFile file(m_path);
@@ -71,16 +74,21 @@ void Journal::JournalAppend(std::string_view prefix, std::string_view line)
         const char last = listIsCurrent ? '\n' : file.lastByte();
         const bool endsWithBreak = listIsCurrent ? m_fileEndsWithBreak : (last == '\0' || last == '\n' || last == '\r');
 
-        const std::string entry = composeJournalLine(m_clock.now(), prefix, line);
+        const LocalDateTime now = m_clock.now();
+        std::vector<std::string> added;
+        added.reserve(entries.size());
         // A hand-edited file may lack its last line break; never glue a
         // report onto someone else's line.
         std::string bytes = endsWithBreak ? std::string{} : std::string{"\r\n"};
-        bytes += entry;
-        bytes += "\r\n";
+        for (const JournalEntry& entry : entries) {
+            added.push_back(composeJournalLine(now, entry.prefix, entry.line));
+            bytes += added.back();
+            bytes += "\r\n";
+        }
         file.appendDurably(bytes);
 
         if (listIsCurrent) {
-            m_lines.push_back(entry);
+            std::move(added.begin(), added.end(), std::back_inserter(m_lines));
             m_count = static_cast<int>(m_lines.size());
             m_stamp = file.stamp();
             m_fileEndsWithBreak = true;

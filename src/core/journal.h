@@ -5,6 +5,7 @@
 #include "core/signal.h"
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,12 @@ namespace dravnik::core {
 // 42 bytes for a full report line, e.g. "09.12.25 18:30:05 TCP: 5555->E130->01->003".
 // A CR or LF byte of the report becomes "?", so the entry stays one line.
 std::string composeJournalLine(const LocalDateTime& when, std::string_view prefix, std::string_view line);
+
+// One report to journal: its port's prefix and its report line.
+struct JournalEntry {
+    std::string_view prefix;
+    std::string_view line;
+};
 
 // The journal file events.txt and its in-memory list sMemoOpis. Every
 // accepted report is appended here before anyone acknowledges it, so an
@@ -34,7 +41,10 @@ public:
     // Appends one journal line for a report. Throws FileError when events.txt
     // is missing or cannot be written; the file, list and count then stay as
     // they were.
-    void JournalAppend(std::string_view prefix, std::string_view line);
+    void JournalAppend(std::string_view prefix, std::string_view line) { JournalAppendAll({{{prefix, line}}}); }
+    // Appends the lines of several reports, in order, with one write and one
+    // sync: all are on disk when it returns, or (FileError) none is.
+    void JournalAppendAll(std::span<const JournalEntry> entries);
 
     const std::vector<std::string>& lines() const { return m_lines; } // sMemoOpis
     int lineCount() const { return static_cast<int>(m_lines.size()); }

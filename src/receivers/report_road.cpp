@@ -1,101 +1,188 @@
 #include "receivers/report_road.h"
 
-#include "core/report_line.h"
 #include "receivers/udp_datagram.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <optional>
 
 namespace dravnik::receivers {
 
 ReportRoad::ReportRoad(core::ReportGuard& guard, core::Journal& journal, core::EventDecoder& decoder,
-                       RemoteCommands& commands, ResetSupervision resetSupervision)
+                       RemoteCommands& commands, ResetSupervision resetSupervision, AtTurnEnd atTurnEnd)
     : m_guard(guard), m_journal(journal), m_decoder(decoder), m_commands(commands),
-      m_resetSupervision(std::move(resetSupervision))
+      m_resetSupervision(std::move(resetSupervision)), m_atTurnEnd(std::move(atTurnEnd))
 {
+}
+
+void ReportRoad::takeTcpFrame(std::string_view frame, ReplyWriter reply, FrameDone done)
+{
+    takeRawText(core::PortTag::Tcp, frame, Answer::CommandOrAckAfterJournal, std::move(reply), std::move(done));
+}
+
+void ReportRoad::takeSerialFrame(std::string_view frame, ReplyWriter reply, FrameDone done)
+{
+    takeRawText(core::PortTag::Com, frame, Answer::AckAfterJournal, std::move(reply), std::move(done));
+}
+
+void ReportRoad::takeRawText(core::PortTag tag, std::string_view text, Answer answer, ReplyWriter reply,
+                             FrameDone done)
+{
+    if (core::isReceiverHeartbeat(text)) {
+        // Answered in its turn, after the reports before it on its line.
+        enqueue({tag, Answer::HeartbeatAck, {}, std::move(reply), std::move(done), {}});
+        return;
+    }
+    if (!core::isReport(text)) {
+        done({ReportOutcome::NotReport, {}});
+        return;
+    }
+    enqueue({tag, answer, std::string(text), std::move(reply), std::move(done), {}});
+}
+
+void ReportRoad::takeDatagram(std::string_view bytes, ReplyWriter reply, FrameDone done)
+{
+    std::optional<std::string> line = datagramToReportLine(bytes);
+    if (!line) {
+        done({ReportOutcome::NotReport, {}});
+        return;
+    }
+    m_udpReportLine = *line;
+    enqueue({core::PortTag::Grf, Answer::OkAfterRow, std::move(*line), std::move(reply), std::move(done), {}});
+}
+
+void ReportRoad::enqueue(Waiting waiting)
+{
+    m_waiting.push_back(std::move(waiting));
+    if (!m_atTurnEnd) {
+        serve();
+    } else if (!m_serveDue) {
+        m_serveDue = true;
+        m_atTurnEnd([this] {
+            m_serveDue = false;
+            serve();
+        });
+    }
+}
+
+void ReportRoad::serve()
+{
+    while (!m_waiting.empty()) {
+        const auto end = m_waiting.begin() + static_cast<std::ptrdiff_t>(std::min(m_waiting.size(), kGroupLimit));
+        std::vector<Waiting> group(std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(end));
+        m_waiting.erase(m_waiting.begin(), end);
+        serveGroup(group);
+    }
+}
+
+void ReportRoad::serveGroup(std::vector<Waiting>& group)
+{
+    if (m_guard.tryAcquire()) {
+        const core::ReportGuard::Hold hold(m_guard);
+        for (const Waiting& waiting : group) {
+            if (m_resetSupervision && waiting.answer != Answer::HeartbeatAck) {
+                m_resetSupervision(core::account(waiting.line));
+            }
+        }
+        journalGroup(group);
+        for (Waiting& waiting : group) {
+            if (waiting.result.outcome != ReportOutcome::Failed) {
+                answer(waiting);
+            }
+        }
+    } else {
+        for (Waiting& waiting : group) {
+            if (waiting.answer == Answer::HeartbeatAck) {
+                answer(waiting);
+            } else {
+                waiting.result = {ReportOutcome::Busy, {}};
+            }
+        }
+    }
+    for (Waiting& waiting : group) {
+        waiting.done(waiting.result);
+    }
+}
+
+void ReportRoad::journalGroup(std::vector<Waiting>& group)
+{
+    std::vector<core::JournalEntry> entries;
+    entries.reserve(group.size());
+    for (const Waiting& waiting : group) {
+        if (waiting.answer != Answer::HeartbeatAck) {
+            entries.push_back({core::journalPrefix(waiting.tag), waiting.line});
+        }
+    }
+    if (entries.empty()) {
+        return;
+    }
+    try {
+        m_journal.JournalAppendAll(entries);
+    } catch (const std::exception& error) {
+        // Nothing of the group is on disk: none of its reports is answered.
+        for (Waiting& waiting : group) {
+            if (waiting.answer != Answer::HeartbeatAck) {
+                waiting.result = {ReportOutcome::Failed, error.what()};
+            }
+        }
+    }
+}
+
+void ReportRoad::answer(Waiting& waiting)
+{
+    try {
+        switch (waiting.answer) {
+        case Answer::HeartbeatAck:
+            // A receiver stops passing events until its heartbeat is answered.
+            waiting.reply(kAck);
+            waiting.result = {ReportOutcome::Heartbeat, {}};
+            return;
+        case Answer::OkAfterRow:
+            m_decoder.AddEvent(waiting.tag, waiting.line);
+            waiting.reply(kUdpAnswer);
+            break;
+        case Answer::AckAfterJournal:
+            waiting.reply(kAck);
+            m_decoder.AddEvent(waiting.tag, waiting.line);
+            break;
+        case Answer::CommandOrAckAfterJournal: {
+            const std::optional<std::size_t> command = m_commands.FindQueuedCommand(core::account(waiting.line));
+            waiting.reply(command ? RemoteCommands::replyBytes(*command) : kAck);
+            m_decoder.AddEvent(waiting.tag, waiting.line);
+            if (command) {
+                m_commands.CompleteQueuedCommand(*command);
+            }
+            break;
+        }
+        }
+        waiting.result = {ReportOutcome::Accepted, {}};
+    } catch (const std::exception& error) {
+        waiting.result = {ReportOutcome::Failed, error.what()};
+    }
+}
+
+ReportResult ReportRoad::takeAndServe(const std::function<void(FrameDone)>& take)
+{
+    ReportResult result;
+    take([&result](const ReportResult& done) { result = done; });
+    serve();
+    return result;
 }
 
 ReportResult ReportRoad::tcpFrame(std::string_view frame, const ReplyWriter& reply)
 {
-    return rawText(core::PortTag::Tcp, frame, Answer::CommandOrAckAfterJournal, reply);
+    return takeAndServe([&](FrameDone done) { takeTcpFrame(frame, reply, std::move(done)); });
 }
 
 ReportResult ReportRoad::serialFrame(std::string_view frame, const ReplyWriter& reply)
 {
-    return rawText(core::PortTag::Com, frame, Answer::AckAfterJournal, reply);
-}
-
-ReportResult ReportRoad::rawText(core::PortTag tag, std::string_view text, Answer answer, const ReplyWriter& reply)
-{
-    if (core::isReceiverHeartbeat(text)) {
-        // A receiver stops passing events until its heartbeat is answered.
-        try {
-            reply(kAck);
-        } catch (const std::exception& error) {
-            return {ReportOutcome::Failed, error.what()};
-        }
-        return {ReportOutcome::Heartbeat, {}};
-    }
-    if (m_guard.held()) {
-        return {ReportOutcome::Busy, {}};
-    }
-    if (!core::isReport(text)) {
-        return {ReportOutcome::NotReport, {}};
-    }
-    return run(tag, text, answer, reply);
+    return takeAndServe([&](FrameDone done) { takeSerialFrame(frame, reply, std::move(done)); });
 }
 
 ReportResult ReportRoad::datagram(std::string_view bytes, const ReplyWriter& reply)
 {
-    if (m_guard.held()) {
-        return {ReportOutcome::Busy, {}};
-    }
-    std::optional<std::string> line = datagramToReportLine(bytes);
-    if (!line) {
-        return {ReportOutcome::NotReport, {}};
-    }
-    m_udpReportLine = std::move(*line);
-    return run(core::PortTag::Grf, m_udpReportLine, Answer::OkAfterRow, reply);
-}
-
-ReportResult ReportRoad::run(core::PortTag tag, std::string_view line, Answer answer, const ReplyWriter& reply)
-{
-    try {
-        if (m_resetSupervision) {
-            m_resetSupervision(core::account(line));
-        }
-        if (!m_guard.tryAcquire()) {
-            return {ReportOutcome::Busy, {}};
-        }
-        const core::ReportGuard::Hold hold(m_guard);
-
-        m_journal.JournalAppend(core::journalPrefix(tag), line);
-
-        std::optional<std::size_t> command;
-        if (answer == Answer::CommandOrAckAfterJournal) {
-            command = m_commands.FindQueuedCommand(core::account(line));
-        }
-        if (command) {
-            reply(RemoteCommands::replyBytes(*command));
-        } else if (answer != Answer::OkAfterRow) {
-            reply(kAck);
-        }
-
-        m_decoder.AddEvent(tag, line);
-
-        if (command) {
-            m_commands.CompleteQueuedCommand(*command);
-        }
-        if (answer == Answer::OkAfterRow) {
-            // The guard is released before the answer goes out, as the
-            // datagram's processing has ended by then.
-            m_guard.release();
-            reply(kUdpAnswer);
-        }
-        return {ReportOutcome::Accepted, {}};
-    } catch (const std::exception& error) {
-        return {ReportOutcome::Failed, error.what()};
-    }
+    return takeAndServe([&](FrameDone done) { takeDatagram(bytes, reply, std::move(done)); });
 }
 
 } // namespace dravnik::receivers

@@ -3,11 +3,14 @@
 #include "core/event_decoder.h"
 #include "core/journal.h"
 #include "core/report_guard.h"
+#include "core/report_line.h"
 #include "receivers/remote_commands.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravnik::receivers {
 
@@ -28,41 +31,80 @@ struct ReportResult {
 
 // Writes reply bytes to the sender; throws on failure.
 using ReplyWriter = std::function<void(std::string_view bytes)>;
+// Learns what became of a frame, once that is known.
+using FrameDone = std::function<void(const ReportResult& result)>;
 
-// The road every received report takes, in one place: the busy guard, the
-// acceptance rule, the supervision reset, the journal, the reply, the table
+// The road every received report takes, in one place: the acceptance rule,
+// the supervision reset, the busy guard, the journal, the reply, the table
 // row and, on TCP, the delivery of a queued command. The inputs differ only
 // in where they answer and whether they deliver commands.
+//
+// Reports are journaled in groups: what the inputs take in one turn of the
+// event loop is written line by line in arrival order and made durable by
+// one sync; only then does each get its answer and its row, in the same
+// order. A lone report does not wait for company: its group is served as
+// soon as the turn that brought it ends.
 class ReportRoad final {
 public:
     using ResetSupervision = std::function<void(std::string_view account)>;
+    // Runs a task once the current turn of the event loop is over.
+    using AtTurnEnd = std::function<void(std::function<void()> task)>;
 
+    // More reports than this wait for the next group, so no sync covers an
+    // unbounded amount of work.
+    static constexpr std::size_t kGroupLimit = 512;
+
+    // Without atTurnEnd every frame is served the moment it is taken.
     ReportRoad(core::ReportGuard& guard, core::Journal& journal, core::EventDecoder& decoder,
-               RemoteCommands& commands, ResetSupervision resetSupervision);
+               RemoteCommands& commands, ResetSupervision resetSupervision, AtTurnEnd atTurnEnd = {});
 
-    // One frame of a TCP connection. Answers 0x06, or a queued command's two
-    // bytes, after the journal line and before the row.
+    // One frame of a TCP connection: answered 0x06, or a queued command's two
+    // bytes, after its journal line is durable and before its row.
+    void takeTcpFrame(std::string_view frame, ReplyWriter reply, FrameDone done);
+    // One frame of the serial receiver: answered 0x06 after the journal line.
+    void takeSerialFrame(std::string_view frame, ReplyWriter reply, FrameDone done);
+    // One UDP datagram: answered "OK" after the row.
+    void takeDatagram(std::string_view bytes, ReplyWriter reply, FrameDone done);
+
+    // Serves every frame taken so far, a group at a time.
+    void serve();
+
+    // A frame taken and served at once, its result returned.
     ReportResult tcpFrame(std::string_view frame, const ReplyWriter& reply);
-    // One frame of the serial receiver. Answers 0x06 after the journal line.
     ReportResult serialFrame(std::string_view frame, const ReplyWriter& reply);
-    // One UDP datagram. Answers "OK" after the row.
     ReportResult datagram(std::string_view bytes, const ReplyWriter& reply);
 
     // The line converted from the latest accepted datagram.
     const std::string& UdpReportLine() const { return m_udpReportLine; }
 
 private:
-    enum class Answer { AckAfterJournal, CommandOrAckAfterJournal, OkAfterRow };
-    // The inputs that receive raw text: busy test and acceptance rule first;
-    // a receiver heartbeat is answered at once.
-    ReportResult rawText(core::PortTag tag, std::string_view text, Answer answer, const ReplyWriter& reply);
-    ReportResult run(core::PortTag tag, std::string_view line, Answer answer, const ReplyWriter& reply);
+    enum class Answer { AckAfterJournal, CommandOrAckAfterJournal, OkAfterRow, HeartbeatAck };
+
+    struct Waiting {
+        core::PortTag tag;
+        Answer answer;
+        std::string line; // the report line; empty for a heartbeat
+        ReplyWriter reply;
+        FrameDone done;
+        ReportResult result;
+    };
+
+    // The inputs that receive raw text: a heartbeat or the acceptance rule.
+    void takeRawText(core::PortTag tag, std::string_view text, Answer answer, ReplyWriter reply, FrameDone done);
+    void enqueue(Waiting waiting);
+    ReportResult takeAndServe(const std::function<void(FrameDone)>& take);
+    void serveGroup(std::vector<Waiting>& group);
+    void journalGroup(std::vector<Waiting>& group);
+    void answer(Waiting& waiting);
 
     core::ReportGuard& m_guard;
     core::Journal& m_journal;
     core::EventDecoder& m_decoder;
     RemoteCommands& m_commands;
     ResetSupervision m_resetSupervision;
+    AtTurnEnd m_atTurnEnd;
+    std::vector<Waiting> m_waiting; // taken, in arrival order
+    bool m_serveDue = false;
     std::string m_udpReportLine;
 };
 

@@ -86,12 +86,14 @@ void SerialReceiver::BComPort1RxChar()
     // A failed report (journal or answer) is dropped unanswered inside the
     // road; the port keeps receiving, so the receiver's resend gets through.
     const ReplyWriter reply = [this](std::string_view bytes) { m_port.write(bytes); };
-    m_framer.append(m_port.read(kReadLimit));
-    while (const std::optional<std::string_view> frame = m_framer.next()) {
-        const ReportOutcome outcome = m_road.serialFrame(*frame, reply).outcome;
-        if (outcome != ReportOutcome::NotReport && m_link.spoke(outcome == ReportOutcome::Heartbeat)) {
+    const FrameDone done = [this](const ReportResult& result) {
+        if (result.outcome != ReportOutcome::NotReport && m_link.spoke(result.outcome == ReportOutcome::Heartbeat)) {
             m_warnings.clear(kLinkSlot);
         }
+    };
+    m_framer.append(m_port.read(kReadLimit));
+    while (const std::optional<std::string_view> frame = m_framer.next()) {
+        m_road.takeSerialFrame(*frame, reply, done);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "receivers/bind_error.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -94,31 +95,35 @@ void TcpReceiver::read(const Connection& connection)
 
 void TcpReceiver::serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer)
 {
-    const ReplyWriter reply = [socket](std::string_view bytes) {
+    // The road answers after the turn's journal lines are durable; by then
+    // the connection may be gone.
+    const QPointer<QTcpSocket> target(socket);
+    const ReplyWriter reply = [target](std::string_view bytes) {
+        if (target.isNull() || target->state() != QAbstractSocket::ConnectedState) {
+            throw std::runtime_error("the connection is closed");
+        }
         const auto size = static_cast<qint64>(bytes.size());
-        if (socket->write(bytes.data(), size) != size) {
-            throw std::runtime_error(socket->errorString().toStdString());
+        if (target->write(bytes.data(), size) != size) {
+            throw std::runtime_error(target->errorString().toStdString());
         }
         // The answer leaves before the row is decoded.
-        socket->flush();
+        target->flush();
     };
-    for (int served = 0; served < kFramesPerTurn; ++served) {
+    const FrameDone done = [this, target](const ReportResult& result) {
+        m_heartbeats += result.outcome == ReportOutcome::Heartbeat ? 1 : 0;
+        Q_EMIT frameHandled(result.outcome);
+        // A failed report is not answered; the sender's resend comes on a
+        // new connection.
+        if (result.outcome == ReportOutcome::Failed && !target.isNull()) {
+            closeConnection(target.data());
+        }
+    };
+    for (int taken = 0; taken < kFramesPerTurn; ++taken) {
         const std::optional<std::string_view> frame = framer->next();
         if (!frame) {
             return;
         }
-        const ReportOutcome outcome = m_road.tcpFrame(*frame, reply).outcome;
-        m_heartbeats += outcome == ReportOutcome::Heartbeat ? 1 : 0;
-        Q_EMIT frameHandled(outcome);
-        // A failed report is not answered; the sender's resend comes on a new
-        // connection, so the frames after it in this one are dropped with it.
-        if (outcome == ReportOutcome::Failed) {
-            closeConnection(socket);
-            return;
-        }
-        if (framer.use_count() == 1) {
-            return; // closed while it was answered
-        }
+        m_road.takeTcpFrame(*frame, reply, done);
     }
     serveLater(socket);
 }

@@ -53,7 +53,7 @@ Q_SIGNALS:
 private:
     struct Connection {
         QTcpSocket* socket;
-        // Shared with a serving turn, which a close during a reply must not
+        // Shared with a serving turn, which a close while it runs must not
         // pull the framer away from.
         std::shared_ptr<LineFramer> framer;
     };

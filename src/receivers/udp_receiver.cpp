@@ -12,6 +12,8 @@ namespace {
 
 // Longer datagrams are cut to this size, which is no event either.
 constexpr qint64 kMaxDatagramSize = 8192;
+// Datagrams read in one notification at most.
+constexpr int kDatagramsPerTurn = 256;
 
 } // namespace
 
@@ -37,28 +39,29 @@ void UdpReceiver::stop()
 
 void UdpReceiver::readNext()
 {
-    // Exactly one read per notification, even when nothing turns out to be
-    // there. Qt marks the socket as holding unread data at each notification
-    // and ignores it until a read clears the mark; reading ahead of a
-    // notification already on its way, as a draining loop may, can leave a
-    // mark with nothing behind it, and the receiver goes deaf for good.
-    // One datagram per turn also keeps a flood from starving the other
-    // inputs: the socket notifies again while more are waiting.
-    const QNetworkDatagram datagram = m_socket.receiveDatagram(kMaxDatagramSize);
-    if (!datagram.isValid()) {
-        return;
+    // Every datagram waiting now goes into this turn's group, and the last
+    // read always finds nothing. Qt marks the socket as holding unread data
+    // at each notification and ignores further ones until a read clears the
+    // mark; a loop that stopped on "nothing pending" without that last read
+    // could leave a mark with nothing behind it, and the receiver would go
+    // deaf for good. The bound keeps a flood from starving the other inputs:
+    // the socket notifies again while more are waiting.
+    for (int taken = 0; taken < kDatagramsPerTurn; ++taken) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram(kMaxDatagramSize);
+        if (!datagram.isValid()) {
+            return;
+        }
+        const QByteArray bytes = datagram.data();
+        m_road.takeDatagram(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            [this, sender = datagram.senderAddress(), port = datagram.senderPort()](std::string_view answer) {
+                const auto size = static_cast<qint64>(answer.size());
+                if (m_socket.writeDatagram(answer.data(), size, sender, port) != size) {
+                    throw std::runtime_error(m_socket.errorString().toStdString());
+                }
+            },
+            [this](const ReportResult& result) { Q_EMIT datagramHandled(result.outcome); });
     }
-    const QByteArray bytes = datagram.data();
-    const ReportResult result =
-        m_road.datagram(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                        [this, &datagram](std::string_view answer) {
-                            const auto size = static_cast<qint64>(answer.size());
-                            if (m_socket.writeDatagram(answer.data(), size, datagram.senderAddress(),
-                                                       datagram.senderPort()) != size) {
-                                throw std::runtime_error(m_socket.errorString().toStdString());
-                            }
-                        });
-    Q_EMIT datagramHandled(result.outcome);
 }
 
 } // namespace dravnik::receivers

@@ -1,6 +1,8 @@
 // The console killed outright (SIGKILL) at a random moment while panels keep
-// reporting: every report a panel saw acknowledged must be in events.txt,
-// whole, and the console must start again cleanly on that journal.
+// reporting, some one report at a time and some many at once, so that the
+// journal takes them in groups: every report a panel saw acknowledged must
+// be in events.txt, whole, and the console must start again cleanly on that
+// journal.
 #include "console_fixture.h"
 #include "support/event_loop_wait.h"
 
@@ -28,14 +30,18 @@ using namespace dravnik::testing;
 
 namespace {
 
-constexpr int kPanels = 4;
+constexpr int kPanels = 8;
+constexpr int kBurst = 50; // reports the second half of the panels write at once
 constexpr int kKills = 5;
 
-// One panel on a thread of its own: numbered reports one after another on
-// one connection, each sent once the one before was acknowledged.
+int burstOf(int panel) { return panel < kPanels / 2 ? 1 : kBurst; }
+
+// One panel on a thread of its own: numbered reports on one connection, a
+// burst of them written at once, the next burst once all of these were
+// acknowledged.
 class Panel final {
 public:
-    Panel(quint16 port, int number) : m_thread([this, port, number] { run(port, number); }) {}
+    Panel(quint16 port, int number) : m_thread([this, port, number] { run(port, number, burstOf(number)); }) {}
     ~Panel() { finish(); }
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
@@ -55,7 +61,7 @@ public:
     }
 
 private:
-    void run(quint16 port, int number)
+    void run(quint16 port, int number, int burst)
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -67,21 +73,39 @@ private:
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             char account[5];
             std::snprintf(account, sizeof account, "7%03d", number);
-            for (int i = 0; !m_stop && i < 100000; ++i) {
-                char fields[12];
-                std::snprintf(fields, sizeof fields, "%05d", i);
-                const std::string report = std::string("5010 18") + account + "E130" + fields + '\x14';
-                if (::send(fd, report.data(), report.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(report.size())) {
+            for (int first = 0; !m_stop && first + burst <= 100000; first += burst) {
+                std::string reports;
+                std::vector<std::string> entries;
+                for (int i = first; i < first + burst; ++i) {
+                    char fields[12];
+                    std::snprintf(fields, sizeof fields, "%05d", i);
+                    reports += std::string("5010 18") + account + "E130" + fields + '\x14';
+                    entries.push_back(std::string(" TCP: ") + account + "->E130->" + std::string(fields, 2) + "->" +
+                                      std::string(fields + 2, 3));
+                }
+                if (::send(fd, reports.data(), reports.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reports.size())) {
                     break;
                 }
-                pollfd wait{fd, POLLIN, 0};
-                char reply = 0;
-                if (::poll(&wait, 1, 10000) != 1 || ::recv(fd, &reply, 1, 0) != 1 || reply != '\x06') {
+                // Each 0x06 acknowledges the next report of the burst, in order.
+                std::size_t answered = 0;
+                while (answered < entries.size()) {
+                    pollfd wait{fd, POLLIN, 0};
+                    char replies[kBurst];
+                    const ssize_t got = ::poll(&wait, 1, 10000) == 1 ? ::recv(fd, replies, sizeof replies, 0) : -1;
+                    if (got <= 0) {
+                        break;
+                    }
+                    const std::lock_guard lock(m_mutex);
+                    for (ssize_t i = 0; i < got && answered < entries.size(); ++i) {
+                        if (replies[i] == '\x06') {
+                            m_acknowledged.push_back(entries[answered]);
+                        }
+                        ++answered;
+                    }
+                }
+                if (answered < entries.size()) {
                     break;
                 }
-                const std::lock_guard lock(m_mutex);
-                m_acknowledged.push_back(std::string(" TCP: ") + account + "->E130->" + std::string(fields, 2) + "->" +
-                                         std::string(fields + 2, 3));
             }
         }
         ::close(fd);
@@ -154,9 +178,9 @@ TEST_F(CrashDurabilityTest, EveryAcknowledgedReportSurvivesAKillAndTheConsoleSta
                 ++acknowledged;
             }
         }
-        // At most the one report in flight at each panel is journaled unanswered.
+        // At most the reports in flight at each panel are journaled unanswered.
         EXPECT_LE(before.size() + acknowledged, journal.size());
-        EXPECT_LE(journal.size(), before.size() + acknowledged + kPanels);
+        EXPECT_LE(journal.size(), before.size() + acknowledged + kPanels / 2 * (1 + kBurst));
         acknowledgedInAll += acknowledged;
     }
     start();

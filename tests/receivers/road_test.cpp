@@ -178,3 +178,118 @@ TEST_F(RoadOrder, AReplyThatCannotBeSentStopsTheRoadAfterTheJournal)
     EXPECT_EQ(rows(), std::vector<std::string>{"GRF 0012 E130: Тривога в зоні"});
     EXPECT_FALSE(guard.held());
 }
+
+namespace {
+
+// The road as the desk runs it: what the inputs take in a turn waits for the
+// turn's end, then is journaled with one write and one sync.
+class GroupedRoad : public RoadOrder {
+protected:
+    receivers::FrameDone outcomeOf(std::string name)
+    {
+        return [this, name](const receivers::ReportResult& result) {
+            static const char* const kNames[] = {"not a report", "heartbeat", "busy", "accepted", "failed"};
+            outcomes.push_back(name + ": " + kNames[static_cast<int>(result.outcome)]);
+        };
+    }
+    void endTurn()
+    {
+        auto tasks = std::move(turnEnds);
+        turnEnds.clear();
+        for (auto& task : tasks) {
+            task();
+        }
+    }
+
+    std::vector<std::function<void()>> turnEnds;
+    std::vector<std::string> outcomes;
+    receivers::ReportRoad grouped{guard,
+                                  journal,
+                                  decoder,
+                                  commands,
+                                  [this](std::string_view account) { log.push_back("reset " + std::string(account)); },
+                                  [this](std::function<void()> task) { turnEnds.push_back(std::move(task)); }};
+};
+
+const std::string kReport12 = "5010 180012E13001005\x14";
+const std::string kReport34 = "5010 180034E13001005\x14";
+const std::string kHeartbeat = "1011           @    \x14";
+
+} // namespace
+
+TEST_F(GroupedRoad, ReportsOfOneTurnShareOneJournalWriteThenAreAnsweredAndShownInOrder)
+{
+    arm(0, "0034");
+    log.clear();
+    grouped.takeTcpFrame(kReport12, loggingWriter(), outcomeOf("tcp 0012"));
+    grouped.takeTcpFrame(kHeartbeat, loggingWriter(), outcomeOf("heartbeat"));
+    grouped.takeSerialFrame("5010 180034R40101002\x14", loggingWriter(), outcomeOf("serial 0034"));
+    grouped.takeDatagram(kEventDatagram, loggingWriter(), outcomeOf("datagram 0012"));
+    grouped.takeTcpFrame(kReport34, loggingWriter(), outcomeOf("tcp 0034"));
+    grouped.takeTcpFrame(kReport34, loggingWriter(), outcomeOf("tcp 0034 again"));
+    grouped.takeTcpFrame("noise\x14", loggingWriter(), outcomeOf("noise"));
+
+    // Nothing is journaled or answered before the turn ends; noise is dropped at once.
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(outcomes, std::vector<std::string>{"noise: not a report"});
+    ASSERT_EQ(turnEnds.size(), 1U) << "one serving per turn";
+
+    endTurn();
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "reset 0012", "reset 0034", "reset 0012", "reset 0034", "reset 0034",
+                       // one write for the five lines: the journal changed once, its last line shown
+                       "journal TCP: 0034->E130->01->005",
+                       "reply 06", "row TCP E130",
+                       "reply 06", // the heartbeat, in its place
+                       "reply 06", "row COM R401",
+                       "row GRF E130", "reply 4F 4B",
+                       "reply 07 00", "row TCP E130", "row SRV E6AA", "sCheckBox_Opros cleared",
+                       "reply 06", "row TCP E130", // the command went with the first report only
+                   }));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"noise: not a report", "tcp 0012: accepted", "heartbeat: heartbeat",
+                                                  "serial 0034: accepted", "datagram 0012: accepted",
+                                                  "tcp 0034: accepted", "tcp 0034 again: accepted"}));
+    ASSERT_EQ(journal.lineCount(), 5);
+    const std::string expected[] = {" TCP: 0012->E130->01->005", " COM: 0034->R401->01->002",
+                                    " GRF: 0012->E130->01->005", " TCP: 0034->E130->01->005",
+                                    " TCP: 0034->E130->01->005"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(journal.lines()[static_cast<std::size_t>(i)].substr(17), expected[i]);
+    }
+    EXPECT_FALSE(guard.held());
+}
+
+TEST_F(GroupedRoad, AGroupThatCannotBeJournaledGetsNoAnswerAndTheNextTurnStartsClean)
+{
+    std::filesystem::remove(dir / "events.txt");
+    log.clear();
+    grouped.takeTcpFrame(kReport12, loggingWriter(), outcomeOf("tcp"));
+    grouped.takeSerialFrame(kHeartbeat, loggingWriter(), outcomeOf("heartbeat"));
+    grouped.takeDatagram(kEventDatagram, loggingWriter(), outcomeOf("datagram"));
+    endTurn();
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"tcp: failed", "heartbeat: heartbeat", "datagram: failed"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 0012", "reset 0012", "reply 06"}));
+    EXPECT_TRUE(rows().empty());
+    EXPECT_FALSE(guard.held());
+
+    dir.write("events.txt", "");
+    outcomes.clear();
+    grouped.takeTcpFrame(kReport34, loggingWriter(), outcomeOf("tcp"));
+    endTurn();
+    EXPECT_EQ(outcomes, std::vector<std::string>{"tcp: accepted"});
+    EXPECT_EQ(dir.read("events.txt").substr(17), " TCP: 0034->E130->01->005\r\n");
+}
+
+TEST_F(GroupedRoad, AGroupIsBoundedAndTheRestFollowsInTheSameServing)
+{
+    int writes = 0;
+    journal.changed.connect([&] { ++writes; });
+    constexpr int kReports = static_cast<int>(receivers::ReportRoad::kGroupLimit) + 88;
+    for (int i = 0; i < kReports; ++i) {
+        grouped.takeTcpFrame(kReport12, [](std::string_view) {}, [](const receivers::ReportResult&) {});
+    }
+    endTurn();
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(journal.lineCount(), kReports);
+    EXPECT_EQ(rows().size(), static_cast<std::size_t>(kReports));
+}
