@@ -30,6 +30,7 @@ class Section:
     title: str
     figures: list = field(default_factory=list)
     details: list = field(default_factory=list)
+    measured: dict = field(default_factory=dict)  # values other sections compare with
 
 
 @dataclass
@@ -111,7 +112,7 @@ def loss_text(summary):
     return f", journaled {summary['journaled']}, dropped {summary['dropped']}"
 
 
-def tcp_intake(tools, runs, reports, connections, disk_reports):
+def tcp_intake(tools, runs, reports, connections):
     section = Section(f"1. TCP intake: {connections} connections, {reports:,} reports, "
                       f"working folder on {tools.temp.parent} (median of {runs})")
     console, bare, durable = [], [], []
@@ -144,6 +145,7 @@ def tcp_intake(tools, runs, reports, connections, disk_reports):
                f"{ratio(p(console, 'p99'), p(durable, 'p99')):.2f}x durable"),
     ]
     cpu, durable_cpu, bare_cpu = (median([r.get("cpu_us") for r in runs_]) for runs_ in (console, durable, bare))
+    section.measured["cpu_us"] = cpu
     section.figures.append(Figure("server CPU per report", us(cpu), f"{us(durable_cpu)} durable, {us(bare_cpu)} bare",
                                   f"{ratio(cpu, durable_cpu):.1f}x durable"))
     # Below one core the console was waiting for the CPU, not using it up:
@@ -157,25 +159,44 @@ def tcp_intake(tools, runs, reports, connections, disk_reports):
         Figure(f"peak RSS after {reports:,} reports", mib(median([r["peak_rss_kib"] for r in console]))),
     ]
 
-    # The same on a real disk, where fdatasync costs what it costs (fewer reports: one sync each).
-    disk_console = console_run(tools, tools.disk / "intake", "tcp", disk_reports, connections)
+    return section
+
+
+def group_commit(tools, reports, connections, floor_reports, lone_reports):
+    """The console with its working folder on a real disk, where every sync costs what the disk makes
+    it cost, against the durable floor (one sync per report) on the same disk."""
+    section = Section(f"2. Group commit on a real disk ({tools.disk.parent}): {connections} connections, "
+                      f"{reports:,} reports; one connection, {lone_reports:,} reports")
+    many = console_run(tools, tools.disk / "intake", "tcp", reports, connections)
     log = tools.disk / "floor.txt"
-    disk_floor = floor_run(tools, "tcp", disk_reports, connections, "tcp-fsync", log)
+    floor = floor_run(tools, "tcp", floor_reports, connections, "tcp-fsync", log)
     log.unlink()
-    section.details.append(sim_line(f"console on {tools.disk.parent}", disk_console, loss_text(disk_console)))
-    section.details.append(sim_line(f"durable floor on {tools.disk.parent}", disk_floor))
-    disk_p50, disk_floor_p50 = (median([r["latency_ms"]["p50"]]) for r in (disk_console, disk_floor))
+    lone = console_run(tools, tools.disk / "lone", "tcp", lone_reports, 1)
+    lone_floor = floor_run(tools, "tcp", lone_reports, 1, "tcp-fsync", log)
+    log.unlink()
+    section.details += [sim_line("console, many", many, loss_text(many)),
+                        sim_line(f"durable floor, many ({floor_reports:,} reports: one sync each)", floor),
+                        sim_line("console, one connection", lone, loss_text(lone)),
+                        sim_line("durable floor, one connection", lone_floor)]
+    rate, floor_rate = many["replies_per_s"], floor["replies_per_s"]
+    p50, floor_p50 = lone["latency_ms"]["p50"], lone_floor["latency_ms"]["p50"]
+    lost = many["unanswered"] + many["connections_failed"] + lone["unanswered"] + lone["connections_failed"]
+    dropped = many["dropped"] + lone["dropped"]
     section.figures += [
-        Figure(f"on disk ({disk_reports:,} reports): reports/s", per_second(disk_console["replies_per_s"]),
-               per_second(disk_floor["replies_per_s"]),
-               f"{ratio(disk_console['replies_per_s'], disk_floor['replies_per_s']):.2f}"),
-        Figure("on disk: ACK p50", ms(disk_p50), ms(disk_floor_p50), f"{ratio(disk_p50, disk_floor_p50):.2f}x"),
+        Figure("accepted reports/s", per_second(rate), per_second(floor_rate), f"{ratio(rate, floor_rate):.1f}x",
+               ">= 5x", verdict(rate >= 5 * floor_rate)),
+        Figure("ACK p50 with 300 connections", ms(many["latency_ms"]["p50"]), ms(floor["latency_ms"]["p50"]),
+               f"{ratio(many['latency_ms']['p50'], floor['latency_ms']['p50']):.2f}x"),
+        Figure("one connection: ACK p50", ms(p50), ms(floor_p50), f"{ratio(p50, floor_p50):.2f}x", "<= 1.5x",
+               verdict(p50 <= 1.5 * floor_p50)),
+        Figure("unanswered (both runs)", str(lost), target="0", verdict=verdict(lost == 0)),
+        Figure("dropped: acknowledged, not in events.txt", str(dropped), target="0", verdict=verdict(dropped == 0)),
     ]
     return section
 
 
 def journal_growth(tools, runs, reports, connections, prefilled):
-    section = Section(f"2. Journal growth: {reports:,} reports over {connections} connections with events.txt "
+    section = Section(f"3. Journal growth: {reports:,} reports over {connections} connections with events.txt "
                       f"of 0 and {prefilled:,} lines at start (median of {runs})")
     results = {0: [], prefilled: []}
     for run in range(runs):
@@ -203,7 +224,7 @@ def hold_idle_connections(console, port, count):
 
 
 def headless_memory(tools, rows, connections):
-    section = Section(f"3. Memory: peak RSS (VmHWM) after {rows:,} shown rows and {connections} open connections")
+    section = Section(f"4. Memory: peak RSS (VmHWM) after {rows:,} shown rows and {connections} open connections")
     folder = tools.temp / "memory"
     workdir = prepare_workdir(folder)
     tcp_port, udp_port = free_port("tcp"), free_port("udp")
@@ -303,7 +324,7 @@ def start_up_ms(tools, folder, prefilled):
 
 
 def start_up(tools, runs, prefilled):
-    section = Section(f"4. Start-up: exec to the ready line, servers connecting at start (median of {runs})")
+    section = Section(f"5. Start-up: exec to the ready line, servers connecting at start (median of {runs})")
     empty = [start_up_ms(tools, tools.temp / f"start-{run}", 0) for run in range(runs)]
     full = [start_up_ms(tools, tools.temp / f"start-full-{run}", prefilled) for run in range(runs)]
     section.details.append("empty journal, ms: " + " ".join(f"{t:.1f}" for t in empty))
@@ -315,8 +336,8 @@ def start_up(tools, runs, prefilled):
     return section
 
 
-def udp(tools, runs, datagrams, sockets):
-    section = Section(f"5. UDP: {datagrams:,} datagrams from {sockets} sockets (median of {runs})")
+def udp(tools, runs, datagrams, sockets, tcp_cpu_us):
+    section = Section(f"6. UDP: {datagrams:,} datagrams from {sockets} sockets (median of {runs})")
     console, floor_runs = [], []
     for run in range(runs):
         summary = console_run(tools, tools.temp / f"udp-{run}", "udp", datagrams, sockets)
@@ -334,13 +355,15 @@ def udp(tools, runs, datagrams, sockets):
         Figure("datagrams/s answered", per_second(rate), per_second(floor_rate), f"{ratio(rate, floor_rate):.2f}"),
         Figure("answer p50", ms(p50), ms(floor_p50), f"{ratio(p50, floor_p50):.1f}x"),
         Figure("server CPU per datagram", us(cpu), us(floor_cpu), f"{ratio(cpu, floor_cpu):.1f}x"),
+        Figure("CPU per datagram vs a TCP report (1.)", us(cpu), us(tcp_cpu_us), f"{ratio(cpu, tcp_cpu_us):.2f}x",
+               "<= 2x", verdict(cpu <= 2 * tcp_cpu_us)),
         Figure("unanswered or dropped (all runs)", str(lost)),
     ]
     return section
 
 
 def retransmit(tools, lines):
-    section = Section(f"6. Forwarding to the station (retransmit_latency {lines}, socat pty pair at 115200 bit/s)")
+    section = Section(f"7. Forwarding to the station (retransmit_latency {lines}, socat pty pair at 115200 bit/s)")
     finished = subprocess.run([str(tools.retransmit), str(lines)], capture_output=True, text=True, timeout=300)
     output = finished.stdout.strip()
     section.details += output.splitlines() or [f"retransmit_latency failed: {finished.stderr.strip()[-300:]}"]
