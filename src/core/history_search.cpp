@@ -18,16 +18,28 @@ constexpr std::string_view kHistoryFolder = "History";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Loops the compiler sees through: they run for every line of a year.
 bool sameIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return upper(x) == upper(y);
-           });
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i]) != upper(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool anyMatches(const std::vector<std::string>& wanted, std::string_view value)
 {
-    return std::any_of(wanted.begin(), wanted.end(), [value](const std::string& w) { return sameIgnoringCase(w, value); });
+    for (const std::string& w : wanted) {
+        if (sameIgnoringCase(w, value)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isFile(const std::filesystem::path& path)
@@ -201,8 +213,9 @@ HistorySummary searchHistory(const std::filesystem::path& workFolder, const Hist
     }
 
     AddressBook addresses(workFolder);
+    JournalLineParser parser;
     readLines(journalFilesFor(journal, filter.from, filter.to), summary, stop, [&](std::string_view line) {
-        const std::optional<JournalRecord> record = parseJournalLine(line);
+        const std::optional<JournalRecord> record = parser.parse(line);
         if (!record) {
             return false;
         }

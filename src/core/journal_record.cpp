@@ -1,29 +1,57 @@
 #include "core/journal_record.h"
 
-#include "core/calendar_date.h"
+#include <cstring>
 
 namespace dravnik::core {
 namespace {
 
 bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
+// The number of two decimal digits, or -1.
+int twoDigits(const char* at)
+{
+    const unsigned high = static_cast<unsigned char>(at[0]) - '0';
+    const unsigned low = static_cast<unsigned char>(at[1]) - '0';
+    return high < 10 && low < 10 ? static_cast<int>(high * 10 + low) : -1;
+}
+
 } // namespace
 
-std::optional<JournalRecord> parseJournalLine(std::string_view line)
+std::optional<JournalRecord> parseJournalLine(std::string_view line) { return JournalLineParser().parse(line); }
+
+std::optional<JournalRecord> JournalLineParser::parse(std::string_view line)
 {
-    // Offsets from 0: stamp 0-16, " TAG: " 17-22, account 23, "->" 27, key 29,
-    // "->" 33, group 35, "->" 37, zone 39.
-    if (line.size() != kJournalLineLength || line[17] != ' ' || !isCapital(line[18]) || !isCapital(line[19]) ||
-        !isCapital(line[20]) || line[21] != ':' || line[22] != ' ' || line.substr(27, 2) != "->" ||
-        line.substr(33, 2) != "->" || line.substr(37, 2) != "->") {
+    // Offsets from 0: date 0-7, time 9-16, " TAG: " 17-22, account 23, "->"
+    // 27, key 29, "->" 33, group 35, "->" 37, zone 39.
+    if (line.size() != kJournalLineLength) {
         return std::nullopt;
     }
-    const std::optional<LocalDateTime> when = parseDateTime(line.substr(0, 17));
-    if (!when) {
+    const char* p = line.data();
+    if (p[8] != ' ' || p[11] != ':' || p[14] != ':' || p[17] != ' ' || !isCapital(p[18]) || !isCapital(p[19]) ||
+        !isCapital(p[20]) || p[21] != ':' || p[22] != ' ' || p[27] != '-' || p[28] != '>' || p[33] != '-' ||
+        p[34] != '>' || p[37] != '-' || p[38] != '>') {
         return std::nullopt;
     }
-    return JournalRecord{*when, line.substr(18, 3), line.substr(23, 4), line.substr(29, 4), line.substr(35, 2),
-                         line.substr(39, 3)};
+    const int hour = twoDigits(p + 9);
+    const int minute = twoDigits(p + 12);
+    const int second = twoDigits(p + 15);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    if (!m_date || std::memcmp(p, m_dateText, sizeof m_dateText) != 0) {
+        const std::optional<CalendarDate> date = parseCalendarDate(line.substr(0, 8));
+        if (!date) {
+            return std::nullopt;
+        }
+        std::memcpy(m_dateText, p, sizeof m_dateText);
+        m_date = date;
+    }
+    return JournalRecord{{m_date->year, m_date->month, m_date->day, hour, minute, second},
+                         std::string_view(p + 18, 3),
+                         std::string_view(p + 23, 4),
+                         std::string_view(p + 29, 4),
+                         std::string_view(p + 35, 2),
+                         std::string_view(p + 39, 3)};
 }
 
 } // namespace dravnik::core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calendar_date.h"
 #include "core/clock.h"
 
 #include <cstddef>
@@ -25,5 +26,17 @@ struct JournalRecord {
 // time that does not exist, a tag that is not three capital letters, or
 // separators out of place. The fields themselves may hold any bytes.
 std::optional<JournalRecord> parseJournalLine(std::string_view line);
+
+// The same for lines read one after another. The lines of a file nearly all
+// share their date with the line before, so the calendar is consulted only
+// when the date changes: a year of history reads at the pace of the disk.
+class JournalLineParser final {
+public:
+    std::optional<JournalRecord> parse(std::string_view line);
+
+private:
+    char m_dateText[8] = {}; // "dd.mm.yy" of the last line with a valid date
+    std::optional<CalendarDate> m_date;
+};
 
 } // namespace dravnik::core

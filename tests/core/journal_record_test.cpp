@@ -79,3 +79,19 @@ TEST(JournalRecord, LinesThatAreNotJournalLines)
         EXPECT_FALSE(parseJournalLine(line)) << line;
     }
 }
+
+TEST(JournalRecord, LinesReadInTurnHaveEachDateChecked)
+{
+    JournalLineParser parser;
+    const std::string rest = " 18:30:05 TCP: 5555->E130->01->003";
+    EXPECT_FALSE(parser.parse(std::string(8, '\0') + rest)); // before any valid date
+    ASSERT_TRUE(parser.parse("09.12.25" + rest));
+    EXPECT_FALSE(parser.parse("30.02.25" + rest));
+    EXPECT_FALSE(parser.parse("09.12.25 18:30:60 TCP: 5555->E130->01->003"));
+    const auto again = parser.parse("09.12.25" + rest);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->when, (LocalDateTime{2025, 12, 9, 18, 30, 5}));
+    const auto next = parser.parse("10.12.25 00:00:01 COM: 5555->E130->01->003");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->when, (LocalDateTime{2025, 12, 10, 0, 0, 1}));
+}

@@ -33,6 +33,7 @@ TEST(LineReader, SplitsAsTheJournalListDoesAtEveryBufferSize)
     const std::string texts[] = {
         "09.12.25 18:30:05 TCP: 5555->E130->01->003\r\n09.12.25 18:30:06 TCP: 5555->R130->01->003\r\n\r\n",
         "abcd\r\nefgh\r\n\r\nijkl\r",
+        std::string("abcd\r\nab\rd\r\nab\nd\r\nefgh\r\nab\0d\r\n", 30), // breaks inside lines as long as the last
         "a\r\nbb\rccc\ndddd\r\r\n\n\ne",
         "no break at the end",
         "\r\n",
