@@ -53,7 +53,7 @@ def timed(command, stdout):
 
 
 def history_search(tools, runs, days=365, lines_per_day=10_000):
-    section = Section(f"7. History search: a generated year ({days} files of {lines_per_day:,} lines), one object, "
+    section = Section(f"8. History search: a generated year ({days} files of {lines_per_day:,} lines), one object, "
                       f"against grep -c in the same run (median of {runs})")
     folder = tools.temp / "history-year"
     began = time.monotonic()
