@@ -143,6 +143,15 @@ TEST_F(HistoryDialogTest, SearchShowsColouredRowsAndExportsThem)
                                       "09.12.25 12:30:00;GRF;5555;E301: Відсутність основного живлення;00;000;"
                                       "\"вул. Садова; 12\";;\r\n");
 
+    // A file that cannot be made is said so, and nothing is left behind.
+    dialogs.fileAnswers.push_back((dir / "missing" / "export.csv").string());
+    QTest::mouseClick(&in<QPushButton>(dialog, "historyExport"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return dialogs.messages.size() == 2; }));
+    EXPECT_EQ(dialogs.messages[1].kind, core::MessageKind::Error);
+    EXPECT_TRUE(dialogs.messages[1].text.starts_with("Не вдалося експортувати: не вдалося створити файл"))
+        << dialogs.messages[1].text;
+    EXPECT_TRUE(in<QPushButton>(dialog, "historyExport").isEnabled());
+
     // Every object, tests included, over the whole of December.
     in<QLineEdit>(dialog, "historyObject").clear();
     in<QCheckBox>(dialog, "historyKind6").setChecked(true);
