@@ -57,35 +57,26 @@ std::vector<SupervisionLine> supervisionLinesIn(std::string_view text)
     return result;
 }
 
-ObjectFile::ObjectFile(std::filesystem::path file) : m_path(std::move(file)) {}
+ObjectFile::ObjectFile(std::filesystem::path file) : m_file(std::move(file)) {}
 
 bool ObjectFile::exists() const
 {
     std::error_code error;
-    return std::filesystem::exists(m_path, error);
+    return std::filesystem::exists(m_file.path(), error);
 }
 
 void ObjectFile::refresh()
 {
-    const std::optional<FileStamp> stamp = stampOf(m_path);
-    if (stamp && m_stamp && *stamp == *m_stamp && !modifiedLately(*stamp)) {
+    if (!m_file.refresh()) {
         return;
     }
-    m_stamp.reset();
     m_addresses.clear();
-    try {
-        m_text = stamp ? readWholeFile(m_path) : std::string{};
-    } catch (const FileError&) {
-        m_text.clear();
-        return;
-    }
-    forEachLine(m_text, [&](std::string_view line) {
+    forEachLine(m_file.text(), [&](std::string_view line) {
         if (line.size() >= 5 && line[0] == '@') {
             m_addresses.try_emplace(std::string(line.substr(1, 4)), line.size() > 7 ? line.substr(7) : std::string_view{});
         }
         return true;
     });
-    m_stamp = stamp;
 }
 
 std::string ObjectFile::FindObjectAddress(std::string_view account)
@@ -97,10 +88,8 @@ std::string ObjectFile::FindObjectAddress(std::string_view account)
 
 std::vector<SupervisionLine> ObjectFile::readSupervisionLines()
 {
-    m_stamp.reset(); // read in full, whatever the stamp says
-    m_addresses.clear();
-    m_text = readWholeFile(m_path);
-    return supervisionLinesIn(m_text);
+    m_addresses.clear(); // built again at the next look-up
+    return supervisionLinesIn(m_file.readNow());
 }
 
 } // namespace dravnik::core

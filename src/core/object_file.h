@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/durable_file.h"
+#include "core/watched_file.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,7 +25,7 @@ class ObjectFile final {
 public:
     explicit ObjectFile(std::filesystem::path file);
 
-    const std::filesystem::path& path() const { return m_path; }
+    const std::filesystem::path& path() const { return m_file.path(); }
     bool exists() const;
 
     // The address of the first "@" line whose characters 2-5 equal the
@@ -39,14 +38,12 @@ public:
     std::vector<SupervisionLine> readSupervisionLines();
 
     // The file's bytes as last read (TextTerminal).
-    const std::string& TextTerminal() const { return m_text; }
+    const std::string& TextTerminal() const { return m_file.text(); }
 
 private:
     void refresh();
 
-    std::filesystem::path m_path;
-    std::string m_text;
-    std::optional<FileStamp> m_stamp; // of m_text; nullopt: nothing read
+    WatchedFile m_file;
     std::unordered_map<std::string, std::string> m_addresses; // the first "@" line of each account
 };
 

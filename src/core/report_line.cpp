@@ -79,6 +79,7 @@ std::string_view tagText(PortTag tag)
     case PortTag::Grf: return "GRF";
     case PortTag::Tst: return "TST";
     case PortTag::Srv: return "SRV";
+    case PortTag::Sia: return "SIA";
     }
     return {};
 }
@@ -91,18 +92,27 @@ std::string_view journalPrefix(PortTag tag)
     case PortTag::Grf: return " GRF: ";
     case PortTag::Tst: return " TST: ";
     case PortTag::Srv: return {};
+    case PortTag::Sia: return " SIA: ";
     }
     return {};
 }
 
-std::string makeSystemLine(std::string_view account, char qualifier, std::string_view code)
+std::string makeReportLine(std::string_view account, char qualifier, std::string_view code, std::string_view group,
+                           std::string_view zone)
 {
     std::string line = "5010 18";
     line.append(account);
     line.push_back(qualifier);
     line.append(code);
-    line.append("00000$");
+    line.append(group);
+    line.append(zone);
+    line.push_back('$');
     return line;
+}
+
+std::string makeSystemLine(std::string_view account, char qualifier, std::string_view code)
+{
+    return makeReportLine(account, qualifier, code, "00", "000");
 }
 
 } // namespace dravnik::core

@@ -45,13 +45,18 @@ bool isRestore(std::string_view line); // shown qualifier "R", upper case only
 bool isReceiverHeartbeat(std::string_view frame);
 
 // Where a report came from.
-enum class PortTag { Tcp, Com, Grf, Tst, Srv };
+enum class PortTag { Tcp, Com, Grf, Tst, Srv, Sia };
 
 std::string_view tagText(PortTag tag);       // "TCP", "COM", ...
 std::string_view journalPrefix(PortTag tag); // " TCP: "; empty for SRV, which is never journaled
 
+// A line made from its fields, for events that reach the console in another
+// format: "5010 18" + account + qualifier + code + group + zone + "$".
+std::string makeReportLine(std::string_view account, char qualifier, std::string_view code, std::string_view group,
+                           std::string_view zone);
+
 // A line the console makes up itself (supervision events, command echoes):
-// "5010 18" + account + qualifier + code + group "00" + zone "000" + "$".
+// makeReportLine with group "00" and zone "000".
 std::string makeSystemLine(std::string_view account, char qualifier, std::string_view code);
 
 } // namespace dravnik::core

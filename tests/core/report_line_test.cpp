@@ -90,6 +90,8 @@ TEST(ReportLine, TagsAndJournalPrefixes)
     EXPECT_EQ(journalPrefix(PortTag::Tst), " TST: ");
     EXPECT_EQ(tagText(PortTag::Srv), "SRV");
     EXPECT_EQ(journalPrefix(PortTag::Srv), "");
+    EXPECT_EQ(tagText(PortTag::Sia), "SIA");
+    EXPECT_EQ(journalPrefix(PortTag::Sia), " SIA: ");
 }
 
 TEST(ReportLine, SystemLines)
@@ -97,4 +99,9 @@ TEST(ReportLine, SystemLines)
     EXPECT_EQ(makeSystemLine("0012", 'E', "6AA"), "5010 180012E6AA00000$");
     EXPECT_EQ(makeSystemLine("1234", 'R', "350"), "5010 181234R35000000$");
     EXPECT_EQ(makeSystemLine("1234", 'R', "350").size(), kReportLength);
+    const std::string line = makeReportLine("12AB", 'P', "130", "07", "123");
+    EXPECT_EQ(line, "5010 1812ABP13007123$");
+    EXPECT_TRUE(isReport(line));
+    EXPECT_EQ(group(line), "07");
+    EXPECT_EQ(zone(line), "123");
 }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "receivers/sia_keys.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace dravnik::receivers {
+
+// What the console does with one DC-09 message.
+struct Dc09Verdict {
+    enum class Kind {
+        Events,   // journal every line, then send the answer (the ACK)
+        LinkTest, // NULL: the account was heard; send the answer (the ACK)
+        Repeat,   // a message already journaled, sent again: send the answer (the ACK)
+        Refused,  // send the answer (NAK or DUH); nothing is journaled
+    };
+    Kind kind = Kind::Refused;
+    std::string answer;
+    std::vector<std::string> lines; // Events: report lines, in order
+    std::string account;            // the object number, when the message named one the desk can take
+    std::string notice;             // for the operator, once per account and reason; empty otherwise
+    std::string repeatKey;          // Events: what makes a resend of this message known
+};
+
+// Turns DC-09 messages into verdicts: checks (CRC, length, layout, key, time
+// stamp), decryption, the events as report lines, the answers, and the
+// memory of recent messages that makes a resend known. No sockets, no clock:
+// the caller gives the time (UTC seconds) with each message.
+class Dc09Intake final {
+public:
+    // The key-file entry of an account (SiaKeyFile::find in the console).
+    using FindKey = std::function<std::optional<SiaKeyEntry>(std::string_view account)>;
+
+    // A resend of the same message within this time is acknowledged without
+    // being journaled again; a panel that missed an ACK resends within seconds.
+    static constexpr std::int64_t kRepeatWindowSeconds = 300;
+    // More events than this in one message are refused (DUH).
+    static constexpr std::size_t kMaxEvents = 64;
+
+    explicit Dc09Intake(FindKey findKey);
+
+    // One frame, the bytes between LF and CR.
+    Dc09Verdict take(std::string_view frame, std::int64_t nowUtc);
+
+    // The ACK of an Events verdict went out: a resend is now a Repeat.
+    void acknowledged(const Dc09Verdict& verdict, std::int64_t nowUtc);
+
+    // The answer when the journal could not take a message's events: NAK, so
+    // that the sender tries again.
+    static std::string refusal(std::int64_t nowUtc);
+
+private:
+    Dc09Verdict refuse(std::string answer, std::string_view reason = {}, std::string_view account = {});
+    void forgetBefore(std::int64_t time);
+    void forgetOldest();
+
+    FindKey m_findKey;
+    std::set<std::pair<std::string, std::string>, std::less<>> m_told; // (reason, account)
+    std::unordered_map<std::string, std::int64_t> m_recent;            // repeat key -> when acknowledged
+    std::deque<std::pair<std::int64_t, std::string>> m_recentOrder;     // oldest first
+};
+
+} // namespace dravnik::receivers

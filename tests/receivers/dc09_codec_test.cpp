@@ -1,0 +1,273 @@
+// Vectors marked "third party" are byte-exact messages published by other
+// DC-09 implementations (receiver test suites and captured panel traffic);
+// the rest are built here.
+#include "receivers/aes_cbc.h"
+#include "receivers/dc09_crc.h"
+#include "receivers/dc09_framer.h"
+#include "receivers/dc09_message.h"
+#include "receivers/dc09_time.h"
+#include "receivers/hex_text.h"
+#include "receivers/sia_keys.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace dravnik::receivers;
+
+namespace {
+
+std::string bytes(std::string_view hex) { return fromHex(hex).value(); }
+
+// 2015-06-22 15:12:40 UTC and friends.
+std::int64_t at(std::string_view stamp) { return parseDc09Timestamp(stamp).value(); }
+
+} // namespace
+
+TEST(Dc09Crc, ThirdPartyMessages)
+{
+    const struct {
+        std::string_view message;
+        std::uint16_t crc;
+    } cases[] = {
+        {R"("NAK"0000R0L0A0[]_10:10:18,07-30-2024)", 0xE563}, // captured from a panel's receiver
+        {R"("NAK"0000R0L0A0[]_16:09:09,04-14-2015)", 0x3C83},
+        {R"("ACK"0001L0#7099[])", 0xA62A},
+        {R"("ADM-CID"0001L0#7099[#7099|1628 01 000])", 0xB0AC},
+        {R"("SIA-DCS"0001L0#1234[#1234|Nri1/BA12])", 0x68AF},
+        {R"("NULL"0000RC0FFDL1234#080027E62A64[]_13:40:27,06-22-2015)", 0xC26E},
+        {R"("SIA-DCS"0000RC0FFDL1234#080027E62A64[#080027E62A64|NHB0003][X115000][X115000][X115000]_13:53:11,06-22-2015)",
+         0x7C37},
+        {"", 0x0000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dc09Crc(c.message), c.crc) << c.message;
+    }
+}
+
+TEST(Dc09Frame, HeaderFieldsAsReceived)
+{
+    // Third party: lower-case CRC and receiver digits, no R field, extended data.
+    Dc09Parse parse =
+        parseDc09Frame(R"(7ea80059"SIA-DCS"0000Rc0ffdL1234#080027E62A64[#080027E62A64|NHB0003][E115000]_09:00:13,06-23-2015)");
+    ASSERT_EQ(parse.fault, Dc09Fault::None);
+    EXPECT_EQ(parse.header.token, "SIA-DCS");
+    EXPECT_FALSE(parse.header.encrypted);
+    EXPECT_EQ(parse.header.sequence, "0000");
+    EXPECT_EQ(parse.header.receiver, "c0ffd");
+    EXPECT_EQ(parse.header.prefix, "1234");
+    EXPECT_EQ(parse.header.account, "080027E62A64");
+    EXPECT_EQ(parse.header.body, "#080027E62A64|NHB0003][E115000]_09:00:13,06-23-2015");
+
+    parse = parseDc09Frame(R"(B0AC0027"ADM-CID"0001L0#7099[#7099|1628 01 000])");
+    ASSERT_EQ(parse.fault, Dc09Fault::None);
+    EXPECT_EQ(parse.header.receiver, std::nullopt);
+    EXPECT_EQ(parse.header.prefix, "0");
+    EXPECT_EQ(parse.header.sequence, "0001");
+
+    parse = parseDc09Frame(
+        R"(CAC10064"*NULL"0000RC0FFDL1234#080027E62A64[70D7DC480FA7DC0DE428CE02447BA2E2981A161EA14CB780D2CD917208059E11)");
+    ASSERT_EQ(parse.fault, Dc09Fault::None);
+    EXPECT_TRUE(parse.header.encrypted);
+    EXPECT_EQ(parse.header.token, "NULL");
+}
+
+TEST(Dc09Frame, Faults)
+{
+    const struct {
+        std::string_view frame;
+        Dc09Fault fault;
+    } cases[] = {
+        {R"(0000006b"SIA-DCS"0000RC0FFDL1234#080027E62A64[#080027E62A64|NHB0003]_13:53:11,06-22-2015)", Dc09Fault::Length},
+        {R"(00000050"SIA-DCS"0000RC0FFDL1234#080027E62A64[#080027E62A64|NHB0003]_13:53:11,06-22-2015)", Dc09Fault::Crc},
+        {R"(B0AC0099"ADM-CID"0001L0#7099[#7099|1628 01 000])", Dc09Fault::Length},
+        {R"(01fc003g"ACK"0000Rc0ffdL1234#080027E62A64[]_12:10:40,06-22-2015)", Dc09Fault::Layout},
+        {"", Dc09Fault::Layout},
+        {"B0AC0027", Dc09Fault::Layout},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseDc09Frame(c.frame).fault, c.fault) << c.frame;
+    }
+    // CRC and length right, fields wrong: each one a layout fault.
+    for (const std::string_view message : {R"("ADM-CID"01L0#7099[])", R"("ADM-CID"0001L0#70[])", R"("ADM-CID"0001RL0#7099[])",
+                                           R"("ADM-CID"0001L0#7099)", R"(""0001L0#7099[])", R"("NULL"0001L0#12345678901234567[])"}) {
+        const std::string frame = frameDc09Message(message);
+        EXPECT_EQ(parseDc09Frame(std::string_view(frame).substr(1, frame.size() - 2)).fault, Dc09Fault::Layout) << message;
+    }
+}
+
+TEST(Dc09Answers, ByteExact)
+{
+    Dc09Parse parse = parseDc09Frame(R"(B0AC0027"ADM-CID"0001L0#7099[#7099|1628 01 000])");
+    EXPECT_EQ(dc09Reply("ACK", parse.header), "\nA62A0012\"ACK\"0001L0#7099[]\r"); // third party
+    EXPECT_EQ(dc09Nak(at("_16:09:09,04-14-2015")), "\n3C830025\"NAK\"0000R0L0A0[]_16:09:09,04-14-2015\r");
+    EXPECT_EQ(dc09Nak(at("_10:10:18,07-30-2024")), "\nE5630025\"NAK\"0000R0L0A0[]_10:10:18,07-30-2024\r");
+
+    parse = parseDc09Frame(R"(7ea80059"SIA-DCS"0000Rc0ffdL1234#080027E62A64[#080027E62A64|NHB0003][E115000]_09:00:13,06-23-2015)");
+    const std::string duh = dc09Reply("DUH", parse.header);
+    EXPECT_EQ(duh.substr(9), "\"DUH\"0000Rc0ffdL1234#080027E62A64[]\r");
+    EXPECT_EQ(parseDc09Frame(std::string_view(duh).substr(1, duh.size() - 2)).fault, Dc09Fault::None);
+}
+
+TEST(Dc09Aes, ThirdPartyEncryptedMessages)
+{
+    const struct {
+        std::string_view frame;
+        std::string_view key;
+        std::string_view data;
+        std::string_view stamp;
+    } cases[] = {
+        {R"(E88800a7"*SIA-DCS"0000RC0FFDL1234#080027E62A64[A054F111518361720BAB126501C6D994CD9151D2C84881C0FEA933A0790F49A9236EBD45F2AED32FAA252EB1AA18FC3CDEDE2452F33185E5931D31308D9B9882)",
+         "ABCDABCDABCDABCDABCDABCDABCDABCD", "NHB0003", "_15:12:40,06-22-2015"},
+        {R"(CAC10064"*NULL"0000RC0FFDL1234#080027E62A64[70D7DC480FA7DC0DE428CE02447BA2E2981A161EA14CB780D2CD917208059E11)",
+         "ABCDABCDABCDABCDABCDABCDABCDABCD", "", "_13:43:09,06-22-2015"},
+        // Encrypted ACKs as receivers sent them: pad, "|]", the receiver's time.
+        {R"(E34C0062"*ACK"0001R5678L1234#080027E62A64[14F088FF5DCB19D1908069507EAB97C7CDB20F1C6EFA550BB59864D54B2DFA1C)",
+         "ABCDABCDABCDABCDABCDABCDABCDABCD", "", "_16:08:12,04-14-2015"},
+        {R"(02B70063"*ACK"0000RC0FFDL1234#00900B376AB6[5F1BEAF37775DEC5F901894BDD25D9565C122B2BBAAD72E84E23B8F75554EF8C)",
+         "28376EF26E782E1A4A160E3276E5FB93", "", "_08:06:26,04-27-2015"},
+    };
+    for (const auto& c : cases) {
+        const Dc09Parse parse = parseDc09Frame(c.frame);
+        ASSERT_EQ(parse.fault, Dc09Fault::None) << c.frame;
+        const std::string clear = aesCbcDecrypt(bytes(c.key), bytes(parse.header.body));
+        const std::optional<std::string_view> body = unpaddedBody(clear);
+        ASSERT_TRUE(body) << c.frame;
+        const std::optional<Dc09Content> content = parseDc09Content(*body);
+        ASSERT_TRUE(content) << *body;
+        EXPECT_EQ(content->data, c.data);
+        EXPECT_EQ(content->timestamp, at(c.stamp));
+    }
+    // A wrong key gives bytes without the layout.
+    const Dc09Parse parse = parseDc09Frame(cases[0].frame);
+    const std::string wrong = aesCbcDecrypt(bytes("ABCDABCDABCDABCDABCDABCDABCDABCE"), bytes(parse.header.body));
+    const std::optional<std::string_view> body = unpaddedBody(wrong);
+    EXPECT_TRUE(!body || !parseDc09Content(*body));
+}
+
+TEST(Dc09Aes, KeyLengthsAgainstPublishedVectors)
+{
+    // NIST SP 800-38A F.2.3 and F.2.5 (CBC-AES192 and -AES256), the first
+    // plain block XORed with the published IV, since DC-09's IV is zero.
+    const std::string clear = bytes("6bc0bce12a459991e134741a7f9e1925ae2d8a571e03ac9c9eb76fac45af8e51");
+    EXPECT_EQ(toHex(aesCbcEncrypt(bytes("8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b"), clear)),
+              "4F021DB243BC633D7178183A9FA071E8B4D9ADA9AD7DEDF4E5E738763F69145A");
+    EXPECT_EQ(toHex(aesCbcEncrypt(bytes("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"), clear)),
+              "F58C4C04D6E5F1BA779EABFB5F7BFBD69CFC4E967EDB808D679F777BC6702C7D");
+    EXPECT_EQ(aesCbcDecrypt(bytes("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"),
+                            bytes("F58C4C04D6E5F1BA779EABFB5F7BFBD69CFC4E967EDB808D679F777BC6702C7D")),
+              clear);
+    EXPECT_THROW(aesCbcEncrypt(std::string(15, 'k'), clear), std::invalid_argument);
+    EXPECT_THROW(aesCbcEncrypt(std::string(16, 'k'), "short"), std::invalid_argument);
+
+    const std::string pad = randomPad(16);
+    EXPECT_EQ(pad.size(), 16U);
+    EXPECT_EQ(pad.find_first_of("|[]"), std::string::npos);
+    EXPECT_EQ(dc09PadLength(22), 10U);
+    EXPECT_EQ(dc09PadLength(32), 16U);
+}
+
+TEST(Dc09Time, StampsAndWindow)
+{
+    EXPECT_EQ(formatDc09Timestamp(0), "_00:00:00,01-01-1970");
+    EXPECT_EQ(at("_15:12:40,06-22-2015"), 1434985960);
+    EXPECT_EQ(formatDc09Timestamp(1434985960), "_15:12:40,06-22-2015");
+    EXPECT_EQ(formatDc09Timestamp(at("_23:59:59,02-29-2024")), "_23:59:59,02-29-2024");
+    for (const std::string_view bad : {"_24:00:00,01-01-2020", "_12:60:00,01-01-2020", "_12:00:00,02-29-2023",
+                                       "_12:00:00,13-01-2020", "12:00:00,01-01-2020_", "_12:00:00,01-01-20",
+                                       "_1a:00:00,01-01-2020", "_12-00:00,01-01-2020"}) {
+        EXPECT_EQ(parseDc09Timestamp(bad), std::nullopt) << bad;
+    }
+    const std::int64_t now = 1'800'000'000;
+    EXPECT_TRUE(withinDc09Window(now - 40, now));
+    EXPECT_FALSE(withinDc09Window(now - 41, now));
+    EXPECT_TRUE(withinDc09Window(now + 20, now));
+    EXPECT_FALSE(withinDc09Window(now + 21, now));
+}
+
+TEST(Dc09Content, Blocks)
+{
+    std::optional<Dc09Content> content = parseDc09Content("#1234|Nri1/BA01][X030E10][Y050E45]_12:00:00,01-01-2026");
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->account, "1234");
+    EXPECT_EQ(content->data, "Nri1/BA01");
+    EXPECT_EQ(content->extended, (std::vector<std::string>{"X030E10", "Y050E45"}));
+    EXPECT_TRUE(content->timestamp);
+
+    content = parseDc09Content("|Nri1/CL501]");
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->account, std::nullopt);
+    EXPECT_EQ(content->data, "Nri1/CL501");
+    EXPECT_EQ(content->timestamp, std::nullopt);
+
+    EXPECT_EQ(parseDc09Content("]")->data, "");
+    for (const std::string_view bad : {"#1234|BA01", "#1234BA01]", "BA01]junk", "BA01][X1", "BA01]_12:00"}) {
+        EXPECT_FALSE(parseDc09Content(bad)) << bad;
+    }
+}
+
+TEST(Dc09Framer, StreamsCutAtLfAndCr)
+{
+    std::vector<std::string> frames;
+    const auto collect = [&frames](std::string_view frame) {
+        frames.emplace_back(frame);
+        return true;
+    };
+    Dc09Framer framer;
+    framer.feed("junk\nA\r\nB\r\n", collect);                      // several in one read, junk before
+    framer.feed("C1", collect);                                    // one split over reads
+    framer.feed("C2\r", collect);
+    framer.feed("\nlost\nD\r", collect);                           // an LF restarts the message
+    framer.feed("\n" + std::string(Dc09Framer::kMaxFrame + 1, 'x'), collect); // too long: dropped
+    framer.feed("\r\nE\r", collect);
+    EXPECT_EQ(frames, (std::vector<std::string>{"A", "B", "C1C2", "D", "E"}));
+    EXPECT_EQ(framer.pendingSize(), 0U);
+
+    frames.clear();
+    framer.feed("\nA\r\nB\r", [&frames](std::string_view frame) {
+        frames.emplace_back(frame);
+        return false; // stop after the first
+    });
+    EXPECT_EQ(frames, (std::vector<std::string>{"A"}));
+
+    EXPECT_EQ(datagramFrame("\nABC\r"), "ABC");
+    EXPECT_EQ(datagramFrame("ABC\r"), "ABC");
+    EXPECT_EQ(datagramFrame("ABC"), "ABC");
+}
+
+TEST(SiaKeys, FileLines)
+{
+    const std::string key128(32, 'A');
+    const std::string key192(48, 'b');
+    const std::string key256(64, '0');
+    const SiaKeyTable table = SiaKeyTable::parse("; keys of the objects\r\n"
+                                                 "1234 " + key128 + "\r\n"
+                                                 "\t001235\t" + key192 + "  \r\n"
+                                                 "12ab " + key256 + "\r\n"
+                                                 "1236 0123\r\n"   // not a key: the account has none
+                                                 "1237\r\n"
+                                                 "1234 " + key256 + "\r\n" // the first line counts
+                                                 "\r\n"
+                                                 "* " + key128 + "\r\n");
+    EXPECT_EQ(table.find("1234")->key, bytes(key128));
+    EXPECT_EQ(table.find("001234")->key, bytes(key128));
+    EXPECT_EQ(table.find("1235")->key, bytes(key192));
+    EXPECT_EQ(table.find("12AB")->key, bytes(key256));
+    EXPECT_EQ(table.find("1236")->key, std::nullopt);
+    EXPECT_EQ(table.find("1237")->key, std::nullopt);
+    EXPECT_EQ(table.find("4321")->key, bytes(key128)); // "*"
+    EXPECT_EQ(SiaKeyTable::parse("1234 " + key128).find("4321"), std::nullopt);
+}
+
+TEST(SiaKeys, FileReadAgainWhenChanged)
+{
+    const dravnik::testing::TempDir dir;
+    SiaKeyFile file(dir / "SiaKeys.txt");
+    EXPECT_EQ(file.find("1234"), std::nullopt); // no file: no keys
+    dir.write("SiaKeys.txt", "1234 " + std::string(32, '1') + "\r\n");
+    EXPECT_EQ(file.find("1234")->key, bytes(std::string(32, '1')));
+    dir.write("SiaKeys.txt", "1234 " + std::string(32, '2') + "\r\n");
+    EXPECT_EQ(file.find("1234")->key, bytes(std::string(32, '2')));
+}
