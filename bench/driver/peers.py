@@ -17,7 +17,17 @@ class BenchError(RuntimeError):
 
 
 def free_port(kind):
-    """A port the system has just handed out as free (TCP on loopback, or UDP on any address)."""
+    """A port the system has just handed out as free (TCP on loopback, UDP on any
+    address, or "dc09": free for TCP and UDP at once)."""
+    if kind == "dc09":
+        while True:
+            port = free_port("tcp")
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+                try:
+                    probe.bind(("0.0.0.0", port))
+                    return port
+                except OSError:
+                    continue
     if kind == "tcp":
         probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         address = ("127.0.0.1", 0)
@@ -86,15 +96,17 @@ def prepare_workdir(folder, prefilled_lines=0, accounts=range(1000, 1300)):
     return folder
 
 
-def settings_file(path, tcp_port=None, udp_port=None):
-    """Settings that connect both servers at start on the given ports; without
-    ports, the first-start defaults (nothing connects)."""
+def settings_file(path, tcp_port=None, udp_port=None, dc09_port=None):
+    """Settings that connect the servers at start on the given ports (the DC-09
+    input on a free one unless given); without ports, the first-start
+    defaults (nothing connects)."""
     lines = ["[General]"]
     if tcp_port is not None:
         lines += [
             "AdvMaskEdit_IP_ADR.Text=127.0.0.1",
             f"AdvEdit_PortServer.Text={tcp_port}",
             f"EDIT_PORT_UDP.Text={udp_port}",
+            f"EDIT_PORT_DC09.Text={dc09_port or free_port('dc09')}",
             "CB_CON_TCP.Checked=true",
         ]
     Path(path).write_text("\n".join(lines) + "\n")
@@ -214,14 +226,14 @@ class Floor:
         self.process.stderr.close()
 
 
-def run_sim(program, mode, address, count, connections, server_pid=None, limit_s=120):
+def run_sim(program, mode, address, count, connections, server_pid=None, limit_s=120, extra=()):
     """One dravnik-sim run; returns its JSON summary, with "stopped" set when the
     run had to be ended after limit_s (a peer that stops answering would
     otherwise cost a reply time-out per report). What it had counted then stays.
     With server_pid, "cpu_us" is the server's CPU time per answered report."""
     cpu_before = cpu_seconds(server_pid) if server_pid else 0
     sim = subprocess.Popen([str(program), mode, address, "--count", str(count), "--connections", str(connections),
-                            "--json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                            "--json", *extra], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     stopped = False
     try:
         out, err = sim.communicate(timeout=limit_s)

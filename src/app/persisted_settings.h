@@ -42,6 +42,7 @@ inline constexpr auto kPersistedSettings = std::to_array<PersistedSetting>({
     {"MainForm.Top", SettingType::Integer},
     {"CB_AlarmAck.Checked", SettingType::Boolean},
     {"Edit_AckRepeat.Text", SettingType::String},
+    {"EDIT_PORT_DC09.Text", SettingType::String},
 });
 
 // Left and top edge of the main window, in screen pixels.

@@ -6,6 +6,7 @@
 #include <exception>
 #include <iterator>
 #include <optional>
+#include <string>
 
 namespace dravnik::receivers {
 
@@ -50,6 +51,21 @@ void ReportRoad::takeDatagram(std::string_view bytes, ReplyWriter reply, FrameDo
     }
     m_udpReportLine = *line;
     enqueue({core::PortTag::Grf, Answer::OkAfterRow, std::move(*line), std::move(reply), std::move(done), {}});
+}
+
+void ReportRoad::takeSiaEvent(std::string_view line, std::string answer, ReplyWriter reply, FrameDone done)
+{
+    // The input's own answer goes where the road writes 0x06.
+    enqueue({core::PortTag::Sia, Answer::AckAfterJournal, std::string(line),
+             [reply = std::move(reply), answer = std::move(answer)](std::string_view) { reply(answer); },
+             std::move(done), {}});
+}
+
+void ReportRoad::linkTest(std::string_view account)
+{
+    if (m_resetSupervision) {
+        m_resetSupervision(account);
+    }
 }
 
 void ReportRoad::enqueue(Waiting waiting)

@@ -65,6 +65,12 @@ public:
     void takeSerialFrame(std::string_view frame, ReplyWriter reply, FrameDone done);
     // One UDP datagram: answered "OK" after the row.
     void takeDatagram(std::string_view bytes, ReplyWriter reply, FrameDone done);
+    // One event of a DC-09 message, already a report line: `answer` (the
+    // input's own acknowledgement) is written after its journal line is
+    // durable, before its row.
+    void takeSiaEvent(std::string_view line, std::string answer, ReplyWriter reply, FrameDone done);
+    // A DC-09 link test: the account was heard. Nothing is journaled or shown.
+    void linkTest(std::string_view account);
 
     // Serves every frame taken so far, a group at a time.
     void serve();

@@ -16,6 +16,8 @@ void ServerGroup::defineControls(core::ControlSet& controls)
     controls.add({.name = "AdvEdit_PortServer", .text = "5555"});
     controls.add({.name = "Label3", .caption = "UDP порт:"});
     controls.add({.name = "EDIT_PORT_UDP", .text = "9999"});
+    controls.add({.name = "LabelPortDc09", .caption = "SIA DC-09 порт:", .hint = "TCP і UDP для комунікаторів SIA DC-09"});
+    controls.add({.name = "EDIT_PORT_DC09", .text = "50001"});
     controls.add({.name = "ButtonConnect", .caption = "Підключити"});
     controls.add({.name = "ButtonDisconnect", .caption = "Відключити", .enabled = false});
 }
@@ -24,24 +26,34 @@ ServerGroup::ServerGroup(core::ControlSet& controls, ReportRoad& road, core::Dia
                          core::SoundPlayer& sounds)
     : m_controls(controls), m_dialogs(dialogs), m_sounds(sounds), m_address(controls.at("AdvMaskEdit_IP_ADR")),
       m_tcpPort(controls.at("AdvEdit_PortServer")), m_udpPort(controls.at("EDIT_PORT_UDP")),
-      m_connect(controls.at("ButtonConnect")), m_disconnect(controls.at("ButtonDisconnect")),
-      m_tcp(road, [this] { return m_connectionCount; }), m_udp(road)
+      m_dc09Port(controls.at("EDIT_PORT_DC09")), m_connect(controls.at("ButtonConnect")),
+      m_disconnect(controls.at("ButtonDisconnect")), m_tcp(road, [this] { return m_connectionCount; }), m_udp(road),
+      m_dc09(road, [this] { return m_connectionCount; },
+             [this](const std::string& text) { m_dialogs.message(text, core::MessageKind::Warning); })
 {
 }
 
 void ServerGroup::ButtonConnectClick()
 {
     m_sounds.play(core::Sound::Question);
-    // A running TCP server keeps its binding and its connections.
+    // A running TCP server or DC-09 input keeps its binding and its connections.
     if (!m_tcp.isListening()) {
         const quint16 port = parsePort(m_tcpPort.text);
-        const auto octets = parseIpv4(m_address.text);
-        const quint32 address = (quint32{octets[0]} << 24) | (quint32{octets[1]} << 16) |
-                                (quint32{octets[2]} << 8) | quint32{octets[3]};
-        m_tcp.start(QHostAddress(address), port);
+        m_tcp.start(listenAddress(), port);
     }
     m_udp.start(parsePort(m_udpPort.text));
+    if (!m_dc09.isListening()) {
+        const quint16 port = parsePort(m_dc09Port.text);
+        m_dc09.start(listenAddress(), port);
+    }
     showRunning(true);
+}
+
+QHostAddress ServerGroup::listenAddress() const
+{
+    const auto octets = parseIpv4(m_address.text);
+    return QHostAddress((quint32{octets[0]} << 24) | (quint32{octets[1]} << 16) | (quint32{octets[2]} << 8) |
+                        quint32{octets[3]});
 }
 
 void ServerGroup::ButtonDisconnectClick()
@@ -60,6 +72,7 @@ void ServerGroup::StopServers()
     // Closing sockets cannot fail in a way the operator could act on; both
     // steps always run to their end.
     m_udp.stop();
+    m_dc09.stop();
     m_tcp.stop();
 }
 
@@ -72,7 +85,7 @@ void ServerGroup::LabelAdrIpClick()
 
 int ServerGroup::refreshConnectionCount()
 {
-    m_connectionCount = m_tcp.openConnectionCount();
+    m_connectionCount = m_tcp.openConnectionCount() + m_dc09.openConnectionCount();
     return m_connectionCount;
 }
 
@@ -82,6 +95,7 @@ void ServerGroup::showRunning(bool running)
     m_controls.setEnabled(m_disconnect, running);
     m_controls.setEnabled(m_tcpPort, !running);
     m_controls.setEnabled(m_udpPort, !running);
+    m_controls.setEnabled(m_dc09Port, !running);
     m_controls.setEnabled(m_address, !running);
 }
 

@@ -3,6 +3,7 @@
 #include "core/controls.h"
 #include "core/dialogs.h"
 #include "core/sounds.h"
+#include "receivers/dc09_receiver.h"
 #include "receivers/report_road.h"
 #include "receivers/tcp_receiver.h"
 #include "receivers/udp_receiver.h"
@@ -10,26 +11,28 @@
 namespace dravnik::receivers {
 
 // The group "TCP/UDP сервер": listen address and ports, the connect and
-// disconnect actions that start and stop both servers, the count of open
-// TCP connections, and the display of the computer's own addresses.
+// disconnect actions that start and stop the servers (TCP, UDP and SIA
+// DC-09), the count of open connections, and the display of the
+// computer's own addresses.
 class ServerGroup final {
 public:
     static void defineControls(core::ControlSet& controls);
 
     ServerGroup(core::ControlSet& controls, ReportRoad& road, core::Dialogs& dialogs, core::SoundPlayer& sounds);
 
-    // Starts the TCP server, then the UDP server, from the settings; the
-    // controls switch only when both run. Throws std::runtime_error with the
-    // operator's message. While the TCP server already runs (its start
-    // succeeded, the UDP one did not), only the UDP server is started again.
+    // Starts the TCP server, the UDP server and the DC-09 input from the
+    // settings; the controls switch only when all run. Throws
+    // std::runtime_error with the operator's message. A TCP server or DC-09
+    // input that already runs (a later start failed) keeps running and is
+    // not started again.
     void ButtonConnectClick();
-    // Stops both servers; errors are ignored and the operator is told.
+    // Stops the servers; errors are ignored and the operator is told.
     void ButtonDisconnectClick();
     void StopServers();
     // One plain box per address of the computer.
     void LabelAdrIpClick();
 
-    // The one-second tick counts the open connections here.
+    // The one-second tick counts the open connections (TCP and DC-09) here.
     int refreshConnectionCount();
     int ConnectionCount() const { return m_connectionCount; }
     // Lets tests stand in for the tick.
@@ -37,8 +40,10 @@ public:
 
     TcpReceiver& tcp() { return m_tcp; }
     UdpReceiver& udp() { return m_udp; }
+    Dc09Receiver& dc09() { return m_dc09; }
 
 private:
+    QHostAddress listenAddress() const;
     void showRunning(bool running);
 
     core::ControlSet& m_controls;
@@ -47,11 +52,13 @@ private:
     core::Control& m_address;
     core::Control& m_tcpPort;
     core::Control& m_udpPort;
+    core::Control& m_dc09Port;
     core::Control& m_connect;
     core::Control& m_disconnect;
     int m_connectionCount = 0;
     TcpReceiver m_tcp;
     UdpReceiver m_udp;
+    Dc09Receiver m_dc09;
 };
 
 } // namespace dravnik::receivers

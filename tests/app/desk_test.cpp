@@ -115,6 +115,7 @@ TEST_F(DeskTest, FirstStartHasTheDefaultOfEveryPersistedValue)
     EXPECT_EQ(control("AdvMaskEdit_IP_ADR").text, "0.0.0.0");
     EXPECT_EQ(control("AdvEdit_PortServer").text, "5555");
     EXPECT_EQ(control("EDIT_PORT_UDP").text, "9999");
+    EXPECT_EQ(control("EDIT_PORT_DC09").text, "50001");
     EXPECT_EQ(control("AdvEditPerHeart").text, "11234");
     for (const char* list : {"cbPort", "cbRetPort"}) {
         EXPECT_EQ(control(list).itemIndex, 0) << list;
@@ -179,6 +180,7 @@ TEST_F(DeskTest, AutomaticConnectionStartsTheServersAndHidesInTheTray)
     settings.values = {{"AdvMaskEdit_IP_ADR.Text", std::string("127.0.0.1")},
                        {"AdvEdit_PortServer.Text", std::to_string(port)},
                        {"EDIT_PORT_UDP.Text", std::to_string(port)},
+                       {"EDIT_PORT_DC09.Text", std::to_string(dravnik::testing::freeTcpAndUdpPort())},
                        {"CB_CON_TCP.Checked", true}};
     start();
     EXPECT_FALSE(control("ButtonConnect").enabled);

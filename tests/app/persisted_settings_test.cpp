@@ -18,6 +18,7 @@ core::ControlSet settingsControls()
     controls.add({.name = "AdvMaskEdit_IP_ADR", .text = "0.0.0.0"});
     controls.add({.name = "AdvEdit_PortServer", .text = "5555"});
     controls.add({.name = "EDIT_PORT_UDP", .text = "9999"});
+    controls.add({.name = "EDIT_PORT_DC09", .text = "50001"});
     controls.add({.name = "AdvEditPerHeart", .text = "11234"});
     controls.add({.name = "Edit_AckRepeat", .text = "10"});
     for (const char* list : {"cbPort", "cbRetPort"}) {

@@ -52,13 +52,15 @@ protected:
         ASSERT_FALSE(console->waitForEvent(QStringLiteral("ready"), 30000).isEmpty());
     }
 
-    // Starts the TCP server on a free loopback port (and UDP on another).
+    // Starts the TCP server on a free loopback port (UDP and DC-09 on others).
     void connectTcp()
     {
         tcpPort = freeTcpPort();
         console->send(QStringLiteral("set AdvMaskEdit_IP_ADR.Text 127.0.0.1"));
         console->send(QStringLiteral("set AdvEdit_PortServer.Text %1").arg(tcpPort));
         console->send(QStringLiteral("set EDIT_PORT_UDP.Text %1").arg(freeUdpPort()));
+        dc09Port = freeTcpAndUdpPort();
+        console->send(QStringLiteral("set EDIT_PORT_DC09.Text %1").arg(dc09Port));
         console->send(QStringLiteral("click ButtonConnect"));
         ASSERT_EQ(console->get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(false));
     }
@@ -77,6 +79,7 @@ protected:
     TempDir dir;
     std::unique_ptr<HeadlessProcess> console;
     quint16 tcpPort = 0;
+    quint16 dc09Port = 0;
 };
 
 } // namespace dravnik::testing

@@ -35,6 +35,7 @@ protected:
         console->send(QStringLiteral("set AdvMaskEdit_IP_ADR.Text 127.0.0.1"));
         console->send(QStringLiteral("set AdvEdit_PortServer.Text %1").arg(tcp));
         console->send(QStringLiteral("set EDIT_PORT_UDP.Text %1").arg(dravnik::testing::freeUdpPort()));
+        console->send(QStringLiteral("set EDIT_PORT_DC09.Text %1").arg(dravnik::testing::freeTcpAndUdpPort()));
         console->send(QStringLiteral("click ButtonConnect"));
         EXPECT_EQ(console->get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(false));
         return console;

@@ -31,6 +31,7 @@ protected:
         setText("AdvMaskEdit_IP_ADR", address);
         setText("AdvEdit_PortServer", std::to_string(tcpPort));
         setText("EDIT_PORT_UDP", std::to_string(udpPort));
+        setText("EDIT_PORT_DC09", std::to_string(dravnik::testing::freeTcpAndUdpPort()));
     }
     void setText(const char* name, const std::string& text) { controls.setText(controls.at(name), text); }
     quint16 port(const char* name) const { return static_cast<quint16>(std::stoi(controls.at(name).text)); }
@@ -40,13 +41,14 @@ protected:
     {
         std::string enabled;
         for (const char* name :
-             {"AdvMaskEdit_IP_ADR", "AdvEdit_PortServer", "EDIT_PORT_UDP", "ButtonConnect", "ButtonDisconnect"}) {
+             {"AdvMaskEdit_IP_ADR", "AdvEdit_PortServer", "EDIT_PORT_UDP", "EDIT_PORT_DC09", "ButtonConnect",
+              "ButtonDisconnect"}) {
             enabled += controls.at(name).enabled ? '1' : '0';
         }
         return enabled;
     }
-    static constexpr const char* kStopped = "11110";
-    static constexpr const char* kRunning = "00001";
+    static constexpr const char* kStopped = "111110";
+    static constexpr const char* kRunning = "000001";
 
     // Connects on ports that were free a moment ago; another test process may
     // have taken one in between, so a port in use means: pick again.
@@ -113,6 +115,8 @@ TEST_F(ServerGroupTest, TheGroupStartsStoppedWithItsCaptionsAndDefaults)
                         "AdvEdit_PortServer|||5555|01",
                         "Label3|UDP порт:|||01",
                         "EDIT_PORT_UDP|||9999|01",
+                        "LabelPortDc09|SIA DC-09 порт:|TCP і UDP для комунікаторів SIA DC-09||01",
+                        "EDIT_PORT_DC09|||50001|01",
                         "ButtonConnect|Підключити|||01",
                         "ButtonDisconnect|Відключити|||00",
                     }));

@@ -21,4 +21,17 @@ inline quint16 freeUdpPort()
     return probe.localPort();
 }
 
+// A port free for TCP and for UDP at once, as the DC-09 input binds both.
+inline quint16 freeTcpAndUdpPort()
+{
+    while (true) {
+        QTcpServer tcp;
+        tcp.listen(QHostAddress::AnyIPv4, 0);
+        QUdpSocket udp;
+        if (udp.bind(QHostAddress::AnyIPv4, tcp.serverPort())) {
+            return tcp.serverPort();
+        }
+    }
+}
+
 } // namespace dravnik::testing

@@ -39,8 +39,10 @@ QWidget* serverRows(ControlBinding& bind)
     grid->addWidget(bind.label("Label3"), 1, 1);
     grid->addWidget(bind.edit("AdvEdit_PortServer"), 2, 0);
     grid->addWidget(bind.edit("EDIT_PORT_UDP"), 2, 1);
-    grid->addWidget(bind.button("ButtonConnect"), 3, 0);
-    grid->addWidget(bind.button("ButtonDisconnect"), 3, 1);
+    grid->addWidget(bind.label("LabelPortDc09"), 3, 0);
+    grid->addWidget(bind.edit("EDIT_PORT_DC09"), 3, 1);
+    grid->addWidget(bind.button("ButtonConnect"), 4, 0);
+    grid->addWidget(bind.button("ButtonDisconnect"), 4, 1);
     return rows;
 }
 

@@ -50,6 +50,7 @@ TEST_F(WindowTest, ControlsStartWithTheirCaptionsHintsAndStates)
         {"LabelAdrIp", "Адреса:", "Натисність для показу адреси комп'ютера", true, true},
         {"LabelPort", "TCP порт:", "", true, true},
         {"Label3", "UDP порт:", "", true, true},
+        {"LabelPortDc09", "SIA DC-09 порт:", "TCP і UDP для комунікаторів SIA DC-09", true, true},
         {"ButtonConnect", "Підключити", "", true, true},
         {"ButtonDisconnect", "Відключити", "", false, true},
         {"sGroupBoxTunes", "TCP/UDP сервер", "", true, true},
@@ -110,7 +111,7 @@ TEST_F(WindowTest, ControlsStartWithTheirCaptionsHintsAndStates)
 
     const std::pair<const char*, const char*> edits[] = {
         {"AdvMaskEdit_IP_ADR", "0.0.0.0"}, {"AdvEdit_PortServer", "5555"}, {"EDIT_PORT_UDP", "9999"},
-        {"AdvEditPerHeart", "11234"},      {"Edit_Opros", ""},
+        {"EDIT_PORT_DC09", "50001"},       {"AdvEditPerHeart", "11234"}, {"Edit_Opros", ""},
     };
     for (const auto& [name, value] : edits) {
         EXPECT_EQ(widget<QLineEdit>(name).text(), text(value)) << name;
@@ -172,13 +173,15 @@ TEST_F(WindowTest, ServersStartFromTheFieldsAndAReportShowsAsARedRow)
     QTest::keyClicks(&widget<QLineEdit>("AdvEdit_PortServer"), QString::number(tcpPort));
     QTest::keyClick(&widget<QLineEdit>("EDIT_PORT_UDP"), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(&widget<QLineEdit>("EDIT_PORT_UDP"), QString::number(dravnik::testing::freeUdpPort()));
+    QTest::keyClick(&widget<QLineEdit>("EDIT_PORT_DC09"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&widget<QLineEdit>("EDIT_PORT_DC09"), QString::number(dravnik::testing::freeTcpAndUdpPort()));
     EXPECT_EQ(desk->controls().at("AdvEdit_PortServer").text, std::to_string(tcpPort));
 
     QTest::mouseClick(&widget<QPushButton>("ButtonConnect"), Qt::LeftButton);
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text;
     const std::pair<const char*, bool> running[] = {
         {"ButtonConnect", false}, {"ButtonDisconnect", true}, {"AdvMaskEdit_IP_ADR", false},
-        {"AdvEdit_PortServer", false}, {"EDIT_PORT_UDP", false},
+        {"AdvEdit_PortServer", false}, {"EDIT_PORT_UDP", false}, {"EDIT_PORT_DC09", false},
     };
     for (const auto& [name, enabled] : running) {
         EXPECT_EQ(widget<QWidget>(name).isEnabled(), enabled) << name;

@@ -42,6 +42,7 @@ TEST_F(WindowTest, StartingWithEveryAutoConnectDoneHidesTheWindow)
     storeSetting("CB_CON_TCP.Checked", true);
     storeSetting("AdvEdit_PortServer.Text", QString::number(dravnik::testing::freeTcpPort()));
     storeSetting("EDIT_PORT_UDP.Text", QString::number(dravnik::testing::freeUdpPort()));
+    storeSetting("EDIT_PORT_DC09.Text", QString::number(dravnik::testing::freeTcpAndUdpPort()));
     start([] { return true; });
     ASSERT_TRUE(desk->startsInTray());
     EXPECT_FALSE(window->isVisible());

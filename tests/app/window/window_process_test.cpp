@@ -42,6 +42,8 @@ TEST_P(WindowProcess, TakesReportsAndStopsWithSettingsSaved)
         settings.setValue(QStringLiteral("AdvMaskEdit_IP_ADR.Text"), QStringLiteral("127.0.0.1"));
         settings.setValue(QStringLiteral("AdvEdit_PortServer.Text"), QString::number(port));
         settings.setValue(QStringLiteral("EDIT_PORT_UDP.Text"), QString::number(dravnik::testing::freeUdpPort()));
+        settings.setValue(QStringLiteral("EDIT_PORT_DC09.Text"),
+                          QString::number(dravnik::testing::freeTcpAndUdpPort()));
     }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,0 +1,211 @@
+#include "receivers/dc09_receiver.h"
+
+#include "receivers/bind_error.h"
+#include "receivers/tcp_receiver.h"
+
+#include <QDateTime>
+#include <QNetworkDatagram>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+namespace dravnik::receivers {
+namespace {
+
+// A message is a few hundred bytes; this bounds what a connection that
+// streams without pause can make us hold.
+constexpr qint64 kReadBufferSize = 64 * 1024;
+constexpr qint64 kMaxDatagramSize = 8192;
+
+} // namespace
+
+Dc09Receiver::Dc09Receiver(ReportRoad& road, CountAtLastTick countAtLastTick, Tell tell, std::filesystem::path keyFile,
+                           QObject* parent)
+    : QObject(parent), m_road(road), m_countAtLastTick(std::move(countAtLastTick)), m_tell(std::move(tell)),
+      m_clock([] { return QDateTime::currentSecsSinceEpoch(); }), m_keys(std::move(keyFile)),
+      m_intake([this](std::string_view account) { return m_keys.find(account); })
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &Dc09Receiver::acceptPending);
+    connect(&m_udp, &QUdpSocket::readyRead, this, &Dc09Receiver::readDatagram);
+}
+
+Dc09Receiver::~Dc09Receiver()
+{
+    stop();
+}
+
+void Dc09Receiver::start(const QHostAddress& address, quint16 port)
+{
+    m_server.setListenBacklogSize(1024);
+    if (!m_server.listen(address, port)) {
+        throw std::runtime_error(bindErrorMessage(m_server.serverError(), m_server.errorString()));
+    }
+    if (!m_udp.bind(address, m_server.serverPort(), QAbstractSocket::DontShareAddress)) {
+        const std::string message = bindErrorMessage(m_udp.error(), m_udp.errorString());
+        m_server.close();
+        throw std::runtime_error(message);
+    }
+}
+
+void Dc09Receiver::stop()
+{
+    while (!m_connections.empty()) {
+        closeConnection(m_connections.front().socket);
+    }
+    m_server.close();
+    m_udp.close();
+}
+
+void Dc09Receiver::acceptPending()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        socket->setReadBufferSize(kReadBufferSize);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // The connections of both servers count toward one limit; the new
+        // connection is always served, only older ones make room.
+        if (m_countAtLastTick() >= kConnectionLimit && !m_connections.empty()) {
+            closeConnection(m_connections.front().socket);
+        }
+        const auto connection = m_connections.insert(m_connections.end(), Connection{socket, {}});
+        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { closeConnection(socket); });
+    }
+}
+
+void Dc09Receiver::read(Connections::iterator connection)
+{
+    QTcpSocket* socket = connection->socket;
+    const QByteArray bytes = socket->readAll();
+    // The road answers after the turn's journal lines are durable; by then
+    // the connection may be gone.
+    const QPointer<QTcpSocket> target(socket);
+    const Link link{[target](const std::string& answer) {
+                        if (target.isNull() || target->state() != QAbstractSocket::ConnectedState) {
+                            throw std::runtime_error("the connection is closed");
+                        }
+                        const auto size = static_cast<qint64>(answer.size());
+                        if (target->write(answer.data(), size) != size) {
+                            throw std::runtime_error(target->errorString().toStdString());
+                        }
+                        // The answer leaves before the row is decoded.
+                        target->flush();
+                    },
+                    [this, target] {
+                        // Later: the connection's framer may be cutting this very read.
+                        QTimer::singleShot(0, this, [this, target] {
+                            if (!target.isNull()) {
+                                closeConnection(target.data());
+                            }
+                        });
+                    }};
+    connection->framer.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                            [&](std::string_view frame) { return handle(frame, link); });
+}
+
+void Dc09Receiver::readDatagram()
+{
+    // One datagram per notification, as the other UDP input reads: reading
+    // ahead of Qt's notification can leave the socket deaf.
+    const QNetworkDatagram datagram = m_udp.receiveDatagram(kMaxDatagramSize);
+    if (!datagram.isValid()) {
+        return;
+    }
+    const QByteArray bytes = datagram.data();
+    const QHostAddress sender = datagram.senderAddress();
+    const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
+    const Link link{[this, sender, senderPort](const std::string& answer) {
+                        const auto size = static_cast<qint64>(answer.size());
+                        if (m_udp.writeDatagram(answer.data(), size, sender, senderPort) != size) {
+                            throw std::runtime_error(m_udp.errorString().toStdString());
+                        }
+                    },
+                    [] {}};
+    handle(datagramFrame(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), link);
+}
+
+bool Dc09Receiver::handle(std::string_view frame, const Link& link)
+{
+    const std::int64_t now = m_clock();
+    const Dc09Verdict verdict = m_intake.take(frame, now);
+    if (!verdict.notice.empty()) {
+        // A box opened here would run the event loop inside this handler.
+        QTimer::singleShot(0, this, [this, text = verdict.notice] { m_tell(text); });
+    }
+    try {
+        switch (verdict.kind) {
+        case Dc09Verdict::Kind::Events: journal(verdict, now, link); break;
+        case Dc09Verdict::Kind::LinkTest:
+            m_road.linkTest(verdict.account);
+            link.send(verdict.answer);
+            break;
+        case Dc09Verdict::Kind::Repeat:
+        case Dc09Verdict::Kind::Refused: link.send(verdict.answer); break;
+        }
+    } catch (const std::exception&) {
+        link.drop();
+        return false;
+    }
+    return true;
+}
+
+void Dc09Receiver::journal(const Dc09Verdict& verdict, std::int64_t now, const Link& link)
+{
+    // The ACK goes out when the last of the message's events is on disk; a
+    // message the journal did not take is answered NAK, once, so that the
+    // sender tries again at once.
+    enum class State { Waiting, Acknowledged, Refused };
+    struct Progress {
+        std::size_t waiting;
+        State state = State::Waiting;
+    };
+    const auto progress = std::make_shared<Progress>(Progress{verdict.lines.size()});
+    const ReplyWriter acknowledge = [this, progress, verdict, now, link](std::string_view answer) {
+        if (--progress->waiting == 0 && progress->state == State::Waiting) {
+            link.send(std::string(answer));
+            progress->state = State::Acknowledged;
+            m_intake.acknowledged(verdict, now);
+        }
+    };
+    const FrameDone done = [progress, now, link](const ReportResult& result) {
+        if (result.outcome == ReportOutcome::Accepted || progress->state != State::Waiting) {
+            return;
+        }
+        progress->state = State::Refused;
+        try {
+            link.send(Dc09Intake::refusal(now));
+        } catch (const std::exception&) {
+            link.drop();
+        }
+    };
+    for (const std::string& line : verdict.lines) {
+        m_road.takeSiaEvent(line, verdict.answer, acknowledge, done);
+    }
+}
+
+void Dc09Receiver::closeConnection(QTcpSocket* socket)
+{
+    if (!forget(socket)) {
+        return;
+    }
+    socket->flush();
+    socket->abort();
+}
+
+bool Dc09Receiver::forget(QTcpSocket* socket)
+{
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it->socket == socket) {
+            m_connections.erase(it);
+            socket->disconnect(this);
+            socket->deleteLater();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace dravnik::receivers

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "receivers/dc09_framer.h"
+#include "receivers/dc09_intake.h"
+#include "receivers/report_road.h"
+#include "receivers/sia_keys.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+#include <QUdpSocket>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <string>
+
+class QTcpSocket;
+
+namespace dravnik::receivers {
+
+// The SIA DC-09 input: TCP and UDP on one port. A TCP connection is a
+// panel's lasting link that carries many messages; a datagram is one
+// message, answered to its sender. Every accepted event takes the report
+// road with the message's ACK, which goes out once the message's events are
+// journaled. Runs on the main event loop.
+class Dc09Receiver final : public QObject {
+    Q_OBJECT
+
+public:
+    using CountAtLastTick = std::function<int()>;
+    // Tells the operator something (a box); called from the event loop,
+    // never from inside a socket's handler.
+    using Tell = std::function<void(const std::string& text)>;
+    using UtcSeconds = std::function<std::int64_t()>;
+
+    Dc09Receiver(ReportRoad& road, CountAtLastTick countAtLastTick, Tell tell,
+                 std::filesystem::path keyFile = std::filesystem::path(kSiaKeysFile), QObject* parent = nullptr);
+    ~Dc09Receiver() override;
+
+    // Listens for TCP and binds UDP on the same address and port; throws
+    // std::runtime_error with the operator's message (nothing stays bound
+    // then). Port 0 lets the system choose (see port()).
+    void start(const QHostAddress& address, quint16 port);
+    // Closes every connection, then both sockets.
+    void stop();
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    int openConnectionCount() const { return static_cast<int>(m_connections.size()); }
+
+    // The clock of the messages' time stamps; tests set their own.
+    void setClock(UtcSeconds clock) { m_clock = std::move(clock); }
+
+private:
+    struct Connection {
+        QTcpSocket* socket;
+        Dc09Framer framer;
+    };
+    using Connections = std::list<Connection>;
+    // The way back to a sender: `send` writes an answer (throws when it
+    // cannot), `drop` gives up the link (closes a connection).
+    struct Link {
+        std::function<void(const std::string& bytes)> send;
+        std::function<void()> drop;
+    };
+
+    void acceptPending();
+    void read(Connections::iterator connection);
+    void readDatagram();
+    // False when the sender's link failed and no more of it should be read.
+    bool handle(std::string_view frame, const Link& link);
+    void journal(const Dc09Verdict& verdict, std::int64_t now, const Link& link);
+    void closeConnection(QTcpSocket* socket);
+    bool forget(QTcpSocket* socket);
+
+    ReportRoad& m_road;
+    CountAtLastTick m_countAtLastTick;
+    Tell m_tell;
+    UtcSeconds m_clock;
+    SiaKeyFile m_keys;
+    Dc09Intake m_intake;
+    QTcpServer m_server;
+    QUdpSocket m_udp;
+    Connections m_connections; // oldest first
+};
+
+} // namespace dravnik::receivers

@@ -1,0 +1,205 @@
+#include "network_fixture.h"
+#include "receivers/aes_cbc.h"
+#include "receivers/dc09_message.h"
+#include "receivers/dc09_receiver.h"
+#include "receivers/dc09_time.h"
+#include "receivers/hex_text.h"
+#include "road_fixture.h"
+#include "support/dc09_messages.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace receivers = dravnik::receivers;
+using dravnik::testing::PanelClient;
+using dravnik::testing::waitFor;
+
+namespace {
+
+constexpr std::int64_t kNow = 1'800'000'000;
+const std::string kKeyHex = "2B7E151628AED2A6ABF7158809CF4F3C";
+
+// A whole message as a panel sends it, LF to CR; encrypted when a key is given.
+std::string message(std::string_view token, std::string_view sequence, std::string_view account, std::string_view data,
+                    std::int64_t stamp = kNow, const std::string* key = nullptr)
+{
+    return dravnik::testing::dc09Message(token, sequence, account, data, {.stamp = stamp, .key = key});
+}
+
+QByteArray q(const std::string& bytes) { return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+
+std::string ack(std::string_view sequence, std::string_view account)
+{
+    return receivers::frameDc09Message("\"ACK\"" + std::string(sequence) + "L0#" + std::string(account) + "[]");
+}
+
+class Dc09ReceiverTest : public dravnik::testing::RoadFixture, public ::testing::Test {
+protected:
+    Dc09ReceiverTest()
+    {
+        showTestEvents(true);
+        receiver.setClock([] { return kNow; });
+        receiver.start(QHostAddress::LocalHost, 0);
+    }
+
+    std::unique_ptr<PanelClient> connectPanel()
+    {
+        auto panel = std::make_unique<PanelClient>(receiver.port());
+        EXPECT_TRUE(panel->waitConnected());
+        return panel;
+    }
+
+    // Sends the bytes and gives the `count` answers that came back for them.
+    std::string exchange(PanelClient& panel, const std::string& bytes, int count = 1)
+    {
+        panel.send(q(bytes));
+        return answers(panel, count);
+    }
+    // The next `count` answers (each ends in CR) on the connection.
+    std::string answers(PanelClient& panel, int count)
+    {
+        EXPECT_TRUE(waitFor([&] {
+            m_received += panel.socket().readAll();
+            return m_received.count('\r') >= count;
+        }));
+        const std::string taken(m_received.constData(), static_cast<std::size_t>(m_received.size()));
+        m_received.clear();
+        return taken;
+    }
+
+    QByteArray datagramExchange(const std::string& bytes)
+    {
+        QUdpSocket panel;
+        panel.bind(QHostAddress::LocalHost, 0);
+        panel.writeDatagram(q(bytes), QHostAddress::LocalHost, receiver.port());
+        if (!waitFor([&] { return panel.hasPendingDatagrams(); })) {
+            return "no answer";
+        }
+        return panel.receiveDatagram().data();
+    }
+
+    std::vector<std::string> told;
+    receivers::Dc09Receiver receiver{road, [] { return 0; },
+                                     [this](const std::string& text) { told.push_back(text); }, dir / "SiaKeys.txt"};
+
+private:
+    QByteArray m_received;
+};
+
+} // namespace
+
+TEST_F(Dc09ReceiverTest, AnEventIsJournaledThenAcknowledgedAndShown)
+{
+    auto panel = connectPanel();
+    EXPECT_EQ(exchange(*panel, message("ADM-CID", "0001", "1234", "#1234|1130 01 003")), ack("0001", "1234"));
+    EXPECT_EQ(journal.lines(), (std::vector<std::string>{"09.12.25 18:30:05 SIA: 1234->E130->01->003"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"SIA 1234 E130: Тривога в зоні"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 1234"}));
+
+    // A link test keeps the object heard, with no line and no row.
+    EXPECT_EQ(exchange(*panel, message("NULL", "0002", "1234", "")), ack("0002", "1234"));
+    EXPECT_EQ(journal.lineCount(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 1234", "reset 1234"}));
+}
+
+TEST_F(Dc09ReceiverTest, ManyMessagesOnOneConnectionInAnyCut)
+{
+    auto panel = connectPanel();
+    // Two in one write, then one split over three writes.
+    const std::string two = message("SIA-DCS", "0001", "1234", "#1234|Nri1/BA01") +
+                            message("SIA-DCS", "0002", "1234", "#1234|Nri2/FA02");
+    EXPECT_EQ(exchange(*panel, two, 2), ack("0001", "1234") + ack("0002", "1234"));
+    const std::string split = message("SIA-DCS", "0003", "1234", "#1234|NOP0007");
+    panel->send(q(split.substr(0, 5)));
+    panel->send(q(split.substr(5, 20)));
+    EXPECT_EQ(exchange(*panel, split.substr(25)), ack("0003", "1234"));
+
+    // A panel keeps its connection for many messages.
+    std::string expected;
+    for (int i = 4; i < 104; ++i) {
+        char sequence[8];
+        std::snprintf(sequence, sizeof sequence, "%04d", i);
+        expected += ack(sequence, "1234");
+        panel->send(q(message("SIA-DCS", sequence, "1234", "#1234|NRP")));
+    }
+    EXPECT_EQ(answers(*panel, 100), expected);
+    EXPECT_EQ(journal.lineCount(), 103);
+    EXPECT_EQ(receiver.openConnectionCount(), 1);
+    EXPECT_EQ(journal.lines()[1], "09.12.25 18:30:05 SIA: 1234->E110->02->002");
+    EXPECT_EQ(journal.lines()[2], "09.12.25 18:30:05 SIA: 1234->E401->00->007");
+}
+
+TEST_F(Dc09ReceiverTest, RefusedMessagesAreNotJournaled)
+{
+    auto panel = connectPanel();
+    const std::string nak = receivers::dc09Nak(kNow);
+    std::string wrongCrc = message("ADM-CID", "0001", "1234", "#1234|1130 01 003");
+    wrongCrc.replace(1, 4, "0000");
+    std::string wrongLength = message("ADM-CID", "0001", "1234", "#1234|1130 01 003");
+    wrongLength.replace(5, 4, "0001");
+    for (const std::string& bad : {wrongCrc, wrongLength, message("ADM-CID", "0001", "1234", "#1234|1130 01 003", kNow - 60)}) {
+        EXPECT_EQ(exchange(*panel, bad), nak);
+    }
+    EXPECT_EQ(journal.lineCount(), 0);
+    EXPECT_TRUE(panel->open());
+}
+
+TEST_F(Dc09ReceiverTest, EncryptedOverUdpWithTheKeyFileReadWhenItChanges)
+{
+    const std::string key = receivers::fromHex(kKeyHex).value();
+    const std::string encrypted = message("ADM-CID", "0005", "5555", "#5555|1130 01 003", kNow, &key);
+
+    // No key yet: NAK, nothing journaled, the operator told once.
+    EXPECT_EQ(datagramExchange(encrypted), q(receivers::dc09Nak(kNow)));
+    datagramExchange(message("NULL", "0006", "5555", "", kNow, &key));
+    EXPECT_TRUE(waitFor([&] { return !told.empty(); }));
+    EXPECT_EQ(told.size(), 1U);
+    EXPECT_NE(told.front().find("5555"), std::string::npos);
+    EXPECT_EQ(journal.lineCount(), 0);
+
+    dir.write("SiaKeys.txt", "; keys\r\n5555 " + kKeyHex + "\r\n");
+    const QByteArray answer = datagramExchange(encrypted);
+    ASSERT_TRUE(answer.startsWith(q("\n")));
+    const std::string frame(answer.constData() + 1, static_cast<std::size_t>(answer.size()) - 2);
+    const receivers::Dc09Parse parse = receivers::parseDc09Frame(frame);
+    ASSERT_EQ(parse.fault, receivers::Dc09Fault::None) << frame;
+    EXPECT_EQ(parse.header.token, "ACK");
+    EXPECT_TRUE(parse.header.encrypted);
+    EXPECT_EQ(parse.header.sequence, "0005");
+    const std::string clear = receivers::aesCbcDecrypt(key, receivers::fromHex(parse.header.body).value());
+    EXPECT_EQ(receivers::unpaddedBody(clear), "]" + receivers::formatDc09Timestamp(kNow));
+    EXPECT_EQ(journal.lines(), (std::vector<std::string>{"09.12.25 18:30:05 SIA: 5555->E130->01->003"}));
+
+    // The panel missed that ACK and sends again: acknowledged, journaled once.
+    EXPECT_EQ(datagramExchange(message("ADM-CID", "0005", "5555", "#5555|1130 01 003", kNow, &key)).mid(9, 18),
+              q("\"*ACK\"0005L0#5555["));
+    EXPECT_EQ(journal.lineCount(), 1);
+    EXPECT_EQ(rows().size(), 1U);
+}
+
+TEST_F(Dc09ReceiverTest, NoAcknowledgementWithoutTheJournal)
+{
+    std::filesystem::remove(dir / "events.txt");
+    auto panel = connectPanel();
+    EXPECT_EQ(exchange(*panel, message("ADM-CID", "0001", "1234", "#1234|1130 01 003")), receivers::dc09Nak(kNow));
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(panel->open());
+}
+
+TEST_F(Dc09ReceiverTest, ConnectionsAreCountedAndStopClosesThem)
+{
+    auto first = connectPanel();
+    auto second = connectPanel();
+    EXPECT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 2; }));
+    receiver.stop();
+    EXPECT_TRUE(first->waitClosed());
+    EXPECT_TRUE(second->waitClosed());
+    EXPECT_EQ(receiver.openConnectionCount(), 0);
+    EXPECT_FALSE(receiver.isListening());
+}
