@@ -83,15 +83,17 @@ def sim_line(label, summary, extra=""):
             f"max {latency['max']} ms{cpu}{stopped}{extra}")
 
 
-def console_run(tools, folder, mode, reports, connections, prefilled=0):
+def console_run(tools, folder, mode, reports, connections, prefilled=0, extra=(), keys=None):
     """A fresh console on its own ports and working folder, one sim run against
     it, then the journal compared with what the sim saw acknowledged."""
     workdir = prepare_workdir(folder, prefilled)
-    tcp_port, udp_port = free_port("tcp"), free_port("udp")
-    settings = settings_file(folder.parent / f"{folder.name}.ini", tcp_port, udp_port)
+    if keys:
+        (workdir / "SiaKeys.txt").write_bytes(keys)
+    tcp_port, udp_port, dc09_port = free_port("tcp"), free_port("udp"), free_port("dc09")
+    settings = settings_file(folder.parent / f"{folder.name}.ini", tcp_port, udp_port, dc09_port)
     with Console(tools.console, workdir, settings) as console:
-        port = tcp_port if mode == "tcp" else udp_port
-        summary = run_sim(tools.sim, mode, f"127.0.0.1:{port}", reports, connections, console.pid)
+        port = {"tcp": tcp_port, "udp": udp_port, "dc09": dc09_port}[mode]
+        summary = run_sim(tools.sim, mode, f"127.0.0.1:{port}", reports, connections, console.pid, extra=extra)
         summary["peak_rss_kib"] = console.peak_rss_kib()
     journaled = count_lines(workdir / "events.txt") - prefilled
     answered = summary["acknowledged"] + summary["commands"]
@@ -359,6 +361,54 @@ def udp(tools, runs, datagrams, sockets, tcp_cpu_us):
                "<= 2x", verdict(cpu <= 2 * tcp_cpu_us)),
         Figure("unanswered or dropped (all runs)", str(lost)),
     ]
+    return section
+
+
+DC09_KEY = "603DEB1015CA71BE2B73AEF0857D77811F352C073B6108D72D9810A30914DFF4"  # AES-256, the dearest
+
+
+def dc09(tools, runs, messages, connections):
+    """DC-09 communicators on persistent connections against the Sur-Gard TCP input
+    under the same load, each on a fresh console."""
+    section = Section(f"9. SIA DC-09: {messages:,} messages over {connections} persistent connections, "
+                      f"next to Sur-Gard TCP reports under the same load (median of {runs})")
+    keys = f"* {DC09_KEY}\r\n".encode()
+    loads = [
+        ("Sur-Gard TCP reports", "tcp", ()),
+        ("DC-09 ADM-CID, TCP", "dc09", ()),
+        ("DC-09 *ADM-CID (AES-256), TCP", "dc09", ("--key", DC09_KEY)),
+        ("DC-09 *SIA-DCS (AES-256), UDP", "dc09", ("--udp", "--token", "SIA-DCS", "--key", DC09_KEY)),
+        ("DC-09 *NULL link tests (AES-256), TCP", "dc09", ("--token", "NULL", "--key", DC09_KEY)),
+    ]
+    results = {name: [] for name, _, _ in loads}
+    for run in range(runs):
+        for index, (name, mode, extra) in enumerate(loads):
+            summary = console_run(tools, tools.temp / f"dc09-{index}-{run}", mode, messages, connections,
+                                  extra=extra, keys=keys)
+            results[name].append(summary)
+            section.details.append(sim_line(f"{name}, run {run + 1}", summary, loss_text(summary)))
+    base_cpu = median([r.get("cpu_us") for r in results[loads[0][0]]])
+    for name, mode, extra in loads:
+        rate = median([r["replies_per_s"] for r in results[name]])
+        p50 = median([r["latency_ms"]["p50"] for r in results[name]])
+        cpu = median([r.get("cpu_us") for r in results[name]])
+        link_tests = "NULL" in extra
+        # A link test is answered without a journal line: nothing of it can be dropped.
+        lost = sum(r["unanswered"] + r["connections_failed"] + (0 if link_tests else r["dropped"])
+                   for r in results[name])
+        journaled = sum(r["journaled"] for r in results[name])
+        if name == loads[0][0]:
+            section.figures.append(Figure(f"{name}: messages/s, ACK p50, CPU per message",
+                                          f"{per_second(rate)}, {ms(p50)}, {us(cpu)}"))
+            continue
+        section.figures.append(Figure(f"{name}: messages/s, ACK p50, CPU per message",
+                                      f"{per_second(rate)}, {ms(p50)}, {us(cpu)}", us(base_cpu),
+                                      f"{ratio(cpu, base_cpu):.2f}x", "CPU <= 1.5x",
+                                      verdict(ratio(cpu, base_cpu) <= 1.5)))
+        expected_lines = "0 (link tests are not journaled)" if link_tests else "as many as acknowledged"
+        ok = lost == 0 and (journaled == 0 or not link_tests)
+        section.figures.append(Figure(f"{name}: unanswered or dropped, journal lines {expected_lines}",
+                                      f"{lost}, {journaled} lines", target="0", verdict=verdict(ok)))
     return section
 
 

@@ -36,6 +36,29 @@ TEST(SimOptions, PanelRun)
     EXPECT_EQ(fixed.panel.rawPayload, std::string("\x01\x02"));
 }
 
+TEST(SimOptions, Dc09Communicators)
+{
+    const SimOptions options = parse({"dc09", "127.0.0.1:50001", "--udp", "--token", "SIA-DCS", "--key",
+                                      "000102030405060708090A0B0C0D0E0F1011121314151617", "--data", "Nri1/BA01",
+                                      "--connections", "4", "--count", "8"});
+    EXPECT_EQ(options.mode, Mode::Dc09);
+    EXPECT_EQ(options.panel.endpoint.port, 50001);
+    EXPECT_TRUE(options.panel.dc09.udp);
+    EXPECT_EQ(options.panel.dc09.token, "SIA-DCS");
+    ASSERT_TRUE(options.panel.dc09.key);
+    EXPECT_EQ(options.panel.dc09.key->size(), 24U);
+    EXPECT_EQ(options.panel.dc09.data, "Nri1/BA01");
+    EXPECT_EQ(options.panel.connections, 4);
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"dc09", "127.0.0.1:1", "--token", "XYZ"},
+             {"dc09", "127.0.0.1:1", "--key", "0123"},
+             {"dc09", "127.0.0.1:1", "--key", std::string(32, 'G')},
+             {"tcp", "127.0.0.1:1", "--udp"},
+             {"dc09"}}) {
+        EXPECT_THROW(parseOptions(bad), UsageError) << bad.front();
+    }
+}
+
 TEST(SimOptions, SerialPeers)
 {
     const SimOptions receiver = parse({"receiver", "/dev/ttyS1", "--baud", "9600", "--heartbeat"});

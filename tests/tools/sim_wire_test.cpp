@@ -1,4 +1,5 @@
 #include "sim/byte_text.h"
+#include "sim/dc09_panel.h"
 #include "sim/endpoint.h"
 #include "sim/panel_event.h"
 #include "sim/replies.h"
@@ -147,4 +148,35 @@ TEST(SimWire, RepliesOnUdpAndSerial)
     EXPECT_TRUE(serial.empty());
     serial = "1\x06";
     EXPECT_EQ(takeReply(Wire::Serial, serial)->kind, ReplyKind::Ack);
+}
+
+TEST(SimWire, Dc09MessagesAndAnswers)
+{
+    Dc09PanelOptions options;
+    PanelEvent event{"5555", "R401", "02", "017"};
+    EXPECT_EQ(dc09Data(options, event), "#5555|3401 02 017");
+    EXPECT_EQ(dc09Message(options, event, 7, 1'800'000'000),
+              "\n976A003B\"ADM-CID\"0007L0#5555[#5555|3401 02 017]_08:00:00,01-15-2027\r");
+    options.token = "SIA-DCS";
+    EXPECT_EQ(dc09Data(options, event), "#5555|Nri02/BR017");
+    options.data = "Nri1/FA12";
+    EXPECT_EQ(dc09Data(options, event), "#5555|Nri1/FA12");
+    options.token = "NULL";
+    EXPECT_EQ(dc09Data(options, event), "");
+    options.key = std::string(16, 'k');
+    const std::string encrypted = dc09Message(options, event, 9999, 1'800'000'000);
+    EXPECT_EQ(encrypted.substr(9, 19), "\"*NULL\"9999L0#5555[");
+
+    std::string stream = "\n1BC10012\"ACK\"0001L0#1234[]\r\nA5F50025\"NAK\"0000R0L0A0[]_18:59:04,12-12-2026\r\n1BC1";
+    std::optional<Reply> reply = takeReply(Wire::Dc09, stream);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->kind, ReplyKind::Ack);
+    EXPECT_EQ(describeReply(*reply), "ACK (\\x0A1BC10012\"ACK\"0001L0#1234[]\\x0D)");
+    reply = takeReply(Wire::Dc09, stream);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->kind, ReplyKind::Unexpected);
+    EXPECT_EQ(describeReply(*reply).substr(0, 4), "NAK ");
+    EXPECT_FALSE(takeReply(Wire::Dc09, stream)); // the rest waits for its CR
+    stream += "0012\"*ACK\"0002L0#1234[AB]\r";
+    EXPECT_EQ(takeReply(Wire::Dc09, stream)->kind, ReplyKind::Ack);
 }

@@ -1,5 +1,7 @@
 #include "sim/byte_text.h"
 
+#include "receivers/hex_text.h"
+
 #include <stdexcept>
 
 namespace dravnik::sim {
@@ -15,20 +17,6 @@ void appendHex(std::string& out, unsigned char byte)
 }
 
 } // namespace
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 std::string decodeEscapes(std::string_view text)
 {
@@ -47,8 +35,8 @@ std::string decodeEscapes(std::string_view text)
         case 'n': out.push_back('\n'); break;
         case 't': out.push_back('\t'); break;
         case 'x': {
-            const int high = i + 1 < text.size() ? hexDigitValue(text[i + 1]) : -1;
-            const int low = i + 2 < text.size() ? hexDigitValue(text[i + 2]) : -1;
+            const int high = i + 1 < text.size() ? receivers::hexDigitValue(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? receivers::hexDigitValue(text[i + 2]) : -1;
             if (high < 0 || low < 0) {
                 throw std::invalid_argument("\\x needs two hex digits");
             }

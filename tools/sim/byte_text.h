@@ -13,9 +13,6 @@ std::string decodeEscapes(std::string_view text);
 // Printable ASCII as it stands, every other byte as "\xHH".
 std::string printable(std::string_view bytes);
 
-// The value of one hex digit (either case), or -1.
-int hexDigitValue(char c);
-
 // "07 A1": upper-case hex pairs separated by blanks.
 std::string hexBytes(std::string_view bytes);
 

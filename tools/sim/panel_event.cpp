@@ -1,5 +1,6 @@
 #include "sim/panel_event.h"
 
+#include "receivers/hex_text.h"
 #include "sim/byte_text.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ char digitByte(char c, const char* field)
 
 int zoneHexDigit(char c)
 {
-    const int value = hexDigitValue(c);
+    const int value = receivers::hexDigitValue(c);
     if (value < 0) {
         throw std::invalid_argument("a datagram carries the last two zone characters as hex digits");
     }

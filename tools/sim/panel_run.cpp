@@ -1,9 +1,12 @@
 #include "sim/panel_run.h"
 
 #include "sim/byte_text.h"
+#include "sim/dc09_panel.h"
 #include "sim/serial_channel.h"
 #include "sim/tcp_channel.h"
 #include "sim/udp_channel.h"
+
+#include <QDateTime>
 
 namespace dravnik::sim {
 
@@ -14,6 +17,7 @@ Wire wireOf(Mode mode)
     switch (mode) {
     case Mode::Udp: return Wire::Udp;
     case Mode::Receiver: return Wire::Serial;
+    case Mode::Dc09: return Wire::Dc09;
     case Mode::Tcp:
     case Mode::Station: break;
     }
@@ -51,6 +55,13 @@ void PanelRun::addConnection(int index)
     switch (m_options.mode) {
     case Mode::Tcp: channel = std::make_unique<TcpChannel>(panel.endpoint, panel.timeoutMs); break;
     case Mode::Udp: channel = std::make_unique<UdpChannel>(panel.endpoint); break;
+    case Mode::Dc09:
+        if (panel.dc09.udp) {
+            channel = std::make_unique<UdpChannel>(panel.endpoint);
+        } else {
+            channel = std::make_unique<TcpChannel>(panel.endpoint, panel.timeoutMs);
+        }
+        break;
     case Mode::Receiver:
     case Mode::Station: channel = std::make_unique<SerialChannel>(QString::fromStdString(panel.portName), panel.baud); break;
     }
@@ -66,6 +77,11 @@ void PanelRun::addConnection(int index)
     if (panel.rawPayload) {
         plan.payload = *panel.rawPayload;
         plan.label = printable(plan.payload);
+    } else if (m_options.mode == Mode::Dc09) {
+        plan.payloadFor = [dc09 = panel.dc09, event](int n) {
+            return dc09Message(dc09, event, (n - 1) % 9999 + 1, QDateTime::currentSecsSinceEpoch());
+        };
+        plan.label = event.account + " " + (panel.dc09.key ? "*" : "") + panel.dc09.token + " " + dc09Data(panel.dc09, event);
     } else {
         plan.payload = plan.wire == Wire::Udp ? makeEventDatagram(event) : makeReportLine(event);
         plan.label = event.account + " " + event.event + " " + event.group + " " + event.zone;

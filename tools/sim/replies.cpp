@@ -35,6 +35,14 @@ const char* commandName(unsigned char second)
     return nullptr;
 }
 
+// The id token of a DC-09 answer: the text between its first two quotes.
+std::string dc09Token(const std::string& frame)
+{
+    const std::size_t open = frame.find('"');
+    const std::size_t close = open == std::string::npos ? open : frame.find('"', open + 1);
+    return close == std::string::npos ? std::string{} : frame.substr(open + 1, close - open - 1);
+}
+
 Reply takeFront(std::string& buffer, std::size_t length, ReplyKind kind)
 {
     Reply reply{kind, buffer.substr(0, length)};
@@ -61,6 +69,19 @@ std::optional<Reply> takeReply(Wire wire, std::string& buffer)
         buffer.erase(0, ack);
         return takeFront(buffer, 1, ReplyKind::Ack);
     }
+    case Wire::Dc09: {
+        const std::size_t start = buffer.find('\n');
+        const std::size_t end = start == std::string::npos ? start : buffer.find('\r', start);
+        if (end == std::string::npos) {
+            return std::nullopt;
+        }
+        buffer.erase(0, start);
+        Reply reply = takeFront(buffer, end - start + 1, ReplyKind::Unexpected);
+        if (dc09Token(reply.bytes) == "ACK" || dc09Token(reply.bytes) == "*ACK") {
+            reply.kind = ReplyKind::Ack;
+        }
+        return reply;
+    }
     case Wire::Tcp:
         if (buffer.empty()) {
             return std::nullopt;
@@ -81,6 +102,10 @@ std::optional<Reply> takeReply(Wire wire, std::string& buffer)
 
 std::string describeReply(const Reply& reply)
 {
+    if (!reply.bytes.empty() && reply.bytes.front() == '\n') {
+        const std::string token = dc09Token(reply.bytes);
+        return (token.empty() ? std::string("unexpected") : token) + " (" + printable(reply.bytes) + ")";
+    }
     const std::string hex = " (" + hexBytes(reply.bytes) + ")";
     switch (reply.kind) {
     case ReplyKind::Ack: return reply.bytes == "OK" ? std::string("OK") : "ACK" + hex;

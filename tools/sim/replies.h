@@ -12,6 +12,7 @@ enum class Wire {
     Udp,    // one datagram "OK"
     Serial, // 0x06 on the stream; other bytes (the "1" written when the
             // console opens its port) mean nothing to a receiver
+    Dc09,   // a DC-09 answer, LF to CR: ACK (or *ACK), NAK or DUH
 };
 
 enum class ReplyKind { Ack, Command, Unexpected };

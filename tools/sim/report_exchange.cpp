@@ -189,7 +189,7 @@ void ReportExchange::sendReport()
     ++m_sent;
     ++m_tally.sent;
     m_sentAt.start();
-    m_channel.send(QByteArray::fromStdString(m_plan.payload));
+    m_channel.send(QByteArray::fromStdString(m_plan.payloadFor ? m_plan.payloadFor(m_sent) : m_plan.payload));
     m_timeout.start(m_plan.timeoutMs);
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ namespace dravnik::sim {
 // What one panel (or receiver) sends over its channel.
 struct ExchangePlan {
     std::string payload; // the bytes of every report
+    // When set, the bytes of report n (1, 2, ...) instead, for senders whose
+    // messages carry a number and a time.
+    std::function<std::string(int n)> payloadFor;
     std::string label;   // how the reports are named in the output
     int quota = 0;       // reports to send on this channel
     Wire wire = Wire::Tcp;

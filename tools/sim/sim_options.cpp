@@ -1,5 +1,7 @@
 #include "sim/sim_options.h"
 
+#include "receivers/aes_cbc.h"
+#include "receivers/hex_text.h"
 #include "sim/byte_text.h"
 
 #include <charconv>
@@ -57,9 +59,9 @@ struct OptionRule {
 };
 
 constexpr int kMaxCount = 1'000'000'000;
-const std::vector<Mode> kPanels = {Mode::Tcp, Mode::Udp, Mode::Receiver};
+const std::vector<Mode> kPanels = {Mode::Tcp, Mode::Udp, Mode::Receiver, Mode::Dc09};
 const std::vector<Mode> kSerial = {Mode::Receiver, Mode::Station};
-const std::vector<Mode> kAll = {Mode::Tcp, Mode::Udp, Mode::Receiver, Mode::Station};
+const std::vector<Mode> kAll = {Mode::Tcp, Mode::Udp, Mode::Receiver, Mode::Station, Mode::Dc09};
 
 const std::vector<OptionRule>& rules()
 {
@@ -79,7 +81,7 @@ const std::vector<OptionRule>& rules()
              o.panel.count = count;
              o.station.count = count;
          }},
-        {"--connections", true, {Mode::Tcp, Mode::Udp},
+        {"--connections", true, {Mode::Tcp, Mode::Udp, Mode::Dc09},
          [](SimOptions& o, const std::string& v) { o.panel.connections = parseNumber("--connections", v, 1, 60000); }},
         {"--rate", true, kPanels, [](SimOptions& o, const std::string& v) { o.panel.rate = parseRate("--rate", v); }},
         {"--line", true, kPanels,
@@ -97,6 +99,23 @@ const std::vector<OptionRule>& rules()
              o.panel.baud = parseNumber("--baud", v, 50, 4'000'000);
              o.station.baud = o.panel.baud;
          }},
+        {"--udp", false, {Mode::Dc09}, [](SimOptions& o, const std::string&) { o.panel.dc09.udp = true; }},
+        {"--token", true, {Mode::Dc09},
+         [](SimOptions& o, const std::string& v) {
+             if (v != "ADM-CID" && v != "SIA-DCS" && v != "NULL") {
+                 throw UsageError("--token wants ADM-CID, SIA-DCS or NULL, not \"" + v + "\"");
+             }
+             o.panel.dc09.token = v;
+         }},
+        {"--key", true, {Mode::Dc09},
+         [](SimOptions& o, const std::string& v) {
+             std::optional<std::string> key = receivers::fromHex(v);
+             if (!key || !receivers::isAesKeyLength(key->size())) {
+                 throw UsageError("--key wants 32, 48 or 64 hex digits");
+             }
+             o.panel.dc09.key = std::move(key);
+         }},
+        {"--data", true, {Mode::Dc09}, [](SimOptions& o, const std::string& v) { o.panel.dc09.data = v; }},
         {"--heartbeat", false, {Mode::Receiver}, [](SimOptions& o, const std::string&) { o.panel.heartbeat = true; }},
         {"--pipeline", false, {Mode::Tcp}, [](SimOptions& o, const std::string&) { o.panel.pipelined = true; }},
         {"--no-ack", false, {Mode::Station}, [](SimOptions& o, const std::string&) { o.station.answer = StationAnswer::None; }},
@@ -122,7 +141,7 @@ Mode parseMode(const std::string& word)
             return mode;
         }
     }
-    throw UsageError("unknown mode \"" + word + "\" (expected tcp, udp, receiver or station)");
+    throw UsageError("unknown mode \"" + word + "\" (expected tcp, udp, dc09, receiver or station)");
 }
 
 void applyTarget(SimOptions& options, const std::string& target)
@@ -130,6 +149,7 @@ void applyTarget(SimOptions& options, const std::string& target)
     switch (options.mode) {
     case Mode::Tcp:
     case Mode::Udp:
+    case Mode::Dc09:
         try {
             options.panel.endpoint = parseEndpoint(target);
         } catch (const std::invalid_argument& error) {
@@ -164,6 +184,7 @@ const char* modeName(Mode mode)
     case Mode::Udp: return "udp";
     case Mode::Receiver: return "receiver";
     case Mode::Station: return "station";
+    case Mode::Dc09: return "dc09";
     }
     return "";
 }
@@ -209,12 +230,14 @@ SimOptions parseOptions(const std::vector<std::string>& args)
         given.emplace_back(rule, value);
     }
     if (positional.empty()) {
-        throw UsageError("no mode given (tcp, udp, receiver or station)");
+        throw UsageError("no mode given (tcp, udp, dc09, receiver or station)");
     }
     options.mode = parseMode(positional[0]);
     if (positional.size() < 2) {
         throw UsageError(std::string(modeName(options.mode))
-                         + (options.mode == Mode::Tcp || options.mode == Mode::Udp ? " needs HOST:PORT" : " needs a serial port"));
+                         + (options.mode == Mode::Tcp || options.mode == Mode::Udp || options.mode == Mode::Dc09
+                                ? " needs HOST:PORT"
+                                : " needs a serial port"));
     }
     if (positional.size() > 2) {
         throw UsageError("unexpected argument \"" + positional[2] + "\"");
@@ -239,13 +262,16 @@ std::string usageText()
     return R"(Usage:
   dravnik-sim tcp HOST:PORT [panel options] [--connections C] [--pipeline]
   dravnik-sim udp HOST:PORT [panel options] [--connections C]
+  dravnik-sim dc09 HOST:PORT [panel options] [--connections C] [--udp]
+                           [--token ADM-CID|SIA-DCS|NULL] [--key HEX] [--data TEXT]
   dravnik-sim receiver PORT [panel options] [--baud B] [--heartbeat]
   dravnik-sim station PORT [--baud B] [--no-ack | --nak] [--ack-delay MS]
                            [--count N] [--duration S]
 
 Plays the peers of the alarm desk console: panels' communicators on TCP or
-UDP, an alarm receiver on a serial port, a monitoring station on the
-retransmit port. HOST is an IPv4 address or localhost.
+UDP, SIA DC-09 communicators, an alarm receiver on a serial port, a
+monitoring station on the retransmit port. HOST is an IPv4 address or
+localhost.
 
 Panel options:
   --account A      the object number (4 characters) of every connection;
@@ -263,6 +289,13 @@ Panel options:
                    wait for its 0x06, as receivers do
   --pipeline       (tcp) write all reports of a connection at once, without
                    waiting, then count the replies
+
+DC-09 options (each connection sends numbered, time-stamped messages):
+  --udp            one datagram per message instead of a TCP connection
+  --token T        ADM-CID (default), SIA-DCS, or NULL (link tests)
+  --key HEX        encrypt with this AES key (32, 48 or 64 hex digits)
+  --data TEXT      the data after "#account|" as it stands (e.g. Nri1/FA12);
+                   without it the event options make it
 
 Station options:
   --no-ack         never answer; --nak: answer NAK (0x15) instead of ACK

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/dc09_panel.h"
 #include "sim/endpoint.h"
 #include "sim/panel_event.h"
 
@@ -16,9 +17,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Mode { Tcp, Udp, Receiver, Station };
+enum class Mode { Tcp, Udp, Receiver, Station, Dc09 };
 
-const char* modeName(Mode mode); // "tcp", "udp", "receiver", "station"
+const char* modeName(Mode mode); // "tcp", "udp", "receiver", "station", "dc09"
 
 // The console's default rate (index 12 of its list).
 inline constexpr int kDefaultBaud = 115200;
@@ -38,6 +39,7 @@ struct PanelOptions {
     int connections = 1;
     double rate = 0; // reports per second over all connections; 0: no limit
     int timeoutMs = 5000;
+    Dc09PanelOptions dc09; // dc09
 };
 
 enum class StationAnswer { Ack, None, Nak };

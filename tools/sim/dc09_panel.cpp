@@ -1,0 +1,46 @@
+#include "sim/dc09_panel.h"
+
+#include "receivers/aes_cbc.h"
+#include "receivers/dc09_message.h"
+#include "receivers/dc09_time.h"
+#include "receivers/hex_text.h"
+
+#include <cstdio>
+
+namespace dravnik::sim {
+
+std::string dc09Data(const Dc09PanelOptions& options, const PanelEvent& event)
+{
+    if (options.token == "NULL") {
+        return {};
+    }
+    std::string data = "#" + event.account + "|";
+    if (options.data) {
+        return data + *options.data;
+    }
+    const char qualifier = event.event.empty() ? 'E' : event.event[0];
+    if (options.token == "SIA-DCS") {
+        return data + "Nri" + event.group + (qualifier == 'R' ? "/BR" : "/BA") + event.zone;
+    }
+    const char digit = qualifier == 'R' ? '3' : qualifier == 'P' ? '6' : '1';
+    return data + digit + event.event.substr(1) + " " + event.group + " " + event.zone;
+}
+
+std::string dc09Message(const Dc09PanelOptions& options, const PanelEvent& event, int sequence, std::int64_t utcSeconds)
+{
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", sequence);
+    const std::string body = dc09Data(options, event) + "]" + receivers::formatDc09Timestamp(utcSeconds);
+    std::string message = std::string("\"") + (options.key ? "*" : "") + options.token + "\"" + number + "L0#" +
+                          event.account + "[";
+    if (options.key) {
+        const std::string clear = "|" + body;
+        message += receivers::toHex(receivers::aesCbcEncrypt(
+            *options.key, receivers::randomPad(receivers::dc09PadLength(clear.size())) + clear));
+    } else {
+        message += body;
+    }
+    return receivers::frameDc09Message(message);
+}
+
+} // namespace dravnik::sim
