@@ -16,7 +16,7 @@ void ServerGroup::defineControls(core::ControlSet& controls)
     controls.add({.name = "AdvEdit_PortServer", .text = "5555"});
     controls.add({.name = "Label3", .caption = "UDP порт:"});
     controls.add({.name = "EDIT_PORT_UDP", .text = "9999"});
-    controls.add({.name = "LabelPortDc09", .caption = "SIA DC-09 порт:", .hint = "TCP і UDP для комунікаторів SIA DC-09"});
+    controls.add({.name = "LabelPortDc09", .caption = "DC-09 порт:", .hint = "TCP і UDP для комунікаторів SIA DC-09"});
     controls.add({.name = "EDIT_PORT_DC09", .text = "50001"});
     controls.add({.name = "ButtonConnect", .caption = "Підключити"});
     controls.add({.name = "ButtonDisconnect", .caption = "Відключити", .enabled = false});

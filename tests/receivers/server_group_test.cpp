@@ -115,7 +115,7 @@ TEST_F(ServerGroupTest, TheGroupStartsStoppedWithItsCaptionsAndDefaults)
                         "AdvEdit_PortServer|||5555|01",
                         "Label3|UDP порт:|||01",
                         "EDIT_PORT_UDP|||9999|01",
-                        "LabelPortDc09|SIA DC-09 порт:|TCP і UDP для комунікаторів SIA DC-09||01",
+                        "LabelPortDc09|DC-09 порт:|TCP і UDP для комунікаторів SIA DC-09||01",
                         "EDIT_PORT_DC09|||50001|01",
                         "ButtonConnect|Підключити|||01",
                         "ButtonDisconnect|Відключити|||00",

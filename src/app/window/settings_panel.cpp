@@ -33,16 +33,17 @@ QWidget* serverRows(ControlBinding& bind)
     auto* rows = new QWidget;
     auto* grid = tight(new QGridLayout(rows));
     grid->setContentsMargins(0, 0, 0, 0);
+    // Three ports side by side keep the group as low as it was with two.
     grid->addWidget(bind.clickableLabel("LabelAdrIp"), 0, 0);
-    grid->addWidget(bind.edit("AdvMaskEdit_IP_ADR"), 0, 1);
+    grid->addWidget(bind.edit("AdvMaskEdit_IP_ADR"), 0, 1, 1, 2);
     grid->addWidget(bind.label("LabelPort"), 1, 0);
     grid->addWidget(bind.label("Label3"), 1, 1);
+    grid->addWidget(bind.label("LabelPortDc09"), 1, 2);
     grid->addWidget(bind.edit("AdvEdit_PortServer"), 2, 0);
     grid->addWidget(bind.edit("EDIT_PORT_UDP"), 2, 1);
-    grid->addWidget(bind.label("LabelPortDc09"), 3, 0);
-    grid->addWidget(bind.edit("EDIT_PORT_DC09"), 3, 1);
-    grid->addWidget(bind.button("ButtonConnect"), 4, 0);
-    grid->addWidget(bind.button("ButtonDisconnect"), 4, 1);
+    grid->addWidget(bind.edit("EDIT_PORT_DC09"), 2, 2);
+    grid->addWidget(bind.button("ButtonConnect"), 3, 0);
+    grid->addWidget(bind.button("ButtonDisconnect"), 3, 1, 1, 2);
     return rows;
 }
 

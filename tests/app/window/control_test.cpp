@@ -50,7 +50,7 @@ TEST_F(WindowTest, ControlsStartWithTheirCaptionsHintsAndStates)
         {"LabelAdrIp", "Адреса:", "Натисність для показу адреси комп'ютера", true, true},
         {"LabelPort", "TCP порт:", "", true, true},
         {"Label3", "UDP порт:", "", true, true},
-        {"LabelPortDc09", "SIA DC-09 порт:", "TCP і UDP для комунікаторів SIA DC-09", true, true},
+        {"LabelPortDc09", "DC-09 порт:", "TCP і UDP для комунікаторів SIA DC-09", true, true},
         {"ButtonConnect", "Підключити", "", true, true},
         {"ButtonDisconnect", "Відключити", "", false, true},
         {"sGroupBoxTunes", "TCP/UDP сервер", "", true, true},
