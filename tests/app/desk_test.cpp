@@ -74,6 +74,7 @@ protected:
         settings.values.insert({{"AdvMaskEdit_IP_ADR.Text", std::string("127.0.0.1")},
                                 {"AdvEdit_PortServer.Text", std::to_string(port)},
                                 {"EDIT_PORT_UDP.Text", std::to_string(dravnik::testing::freeUdpPort())},
+                                {"EDIT_PORT_DC09.Text", std::to_string(dravnik::testing::freeTcpAndUdpPort())},
                                 {"CB_CON_TCP.Checked", true}});
         start();
     }
