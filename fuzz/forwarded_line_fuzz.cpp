@@ -2,7 +2,7 @@
 // hand): each line's conversion, and the forwarding of a whole journal made
 // of the input to a station that acknowledges every line it gets.
 #include "core/journal.h"
-#include "retransmit/forwarded_line.h"
+#include "core/journal_line.h"
 #include "retransmit/fake_serial_port.h"
 #include "retransmit/retransmitter.h"
 #include "support/fakes.h"
@@ -52,14 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Station station;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    const auto line = retransmit::forwardedLine(input);
+    const auto line = core::forwardedLine(input);
     if (line.has_value() != (size == 42)) {
         __builtin_trap();
     }
     if (line && (line->size() != 21 || line->compare(0, 7, "5000 18") != 0 || line->back() != '\x14')) {
         __builtin_trap();
     }
-    (void)retransmit::isPeriodicTest(input);
+    (void)core::isPeriodicTest(input);
 
     station.dir.write("events.txt", input);
     station.journal.load();

@@ -1,20 +1,25 @@
 #include "app/desk.h"
 
+#include "app/table_layout.h"
 #include "app/window_controls.h"
+#include "core/cp1251.h"
 #include "core/decoder_controls.h"
 #include "core/serial_port.h"
 #include "core/text_lines.h"
 #include "receivers/serial_port_names.h"
 
+#include <QCoreApplication>
+#include <QSysInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 namespace dravnik::app {
 namespace {
 
-constexpr int kTableHeaderWidths[core::kColumnCount] = {120, 50, 48, 260, 48, 60, 520};
+constexpr const char* kMqttCursorFile = "MqttCursor.txt";
 
 } // namespace
 
@@ -28,6 +33,7 @@ core::ControlSet Desk::defineAllControls()
     supervision::SupervisionList::defineControls(controls);
     supervision::TableFiles::defineControls(controls);
     retransmit::Retransmitter::defineControls(controls);
+    mqtt::Publisher::defineControls(controls);
     receivers::RemoteCommands::defineControls(controls);
     core::AlarmAcknowledgement::defineControls(controls);
     return controls;
@@ -63,18 +69,20 @@ Desk::Desk(Environment environment)
     m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_env.dialogs, m_env.sounds);
     m_serialReceiver =
         std::make_unique<receivers::SerialReceiver>(m_receiverPort, m_controls, m_env.sounds, m_warnings, *m_road);
-    m_retransmitter = std::make_unique<retransmit::Retransmitter>(
-        m_retransmitPort, m_journal, m_controls, m_env.sounds, m_heartbeatTimer,
-        [this](int delay, std::function<void()> task) {
-            QTimer::singleShot(delay, Qt::PreciseTimer, &m_context, std::move(task));
-        });
+    m_retransmitter = std::make_unique<retransmit::Retransmitter>(m_retransmitPort, m_journal, m_controls, m_env.sounds,
+                                                                  m_heartbeatTimer, deferOnLoop());
+    // Unique among the clients of a broker while this desk runs.
+    const std::string clientId = "dravnik-desk-" + QSysInfo::machineHostName().toStdString() + "-" +
+                                 std::to_string(QCoreApplication::applicationPid());
+    m_publisher = std::make_unique<mqtt::Publisher>(m_journal, m_controls, m_mqttLink, mqtt::CursorFile(kMqttCursorFile),
+                                                    m_warnings, deferOnLoop(), publisherPeers(), clientId);
     m_autosave = std::make_unique<supervision::HistoryAutosave>(m_journal, std::filesystem::path("."), m_env.clock,
                                                                 m_status);
     m_tick = std::make_unique<supervision::SecondTick>(
         m_env.clock, m_controls, m_status, m_guard, m_saveHistoryTimer, *m_supervision, *m_autosave,
         std::string(kLongCaption),
         supervision::TickHooks{[this] { return m_servers->refreshConnectionCount(); },
-                               [this] { return m_retransmitter->forwarding(); },
+                               [this] { return m_retransmitter->forwarding() || m_publisher->forwarding(); },
                                [this] { m_serialReceiver->secondPassed(); }});
     m_tableFiles = std::make_unique<supervision::TableFiles>(m_table, m_controls, m_status, m_env.dialogs,
                                                              std::filesystem::path("."), m_env.programFolder);
@@ -122,6 +130,8 @@ Desk::Desk(Environment environment)
 
 Desk::~Desk()
 {
+    // The broker hears "offline" from us rather than as our last will.
+    m_publisher->shutDown();
     // Closing the inputs first keeps a late report from reaching half-destroyed state.
     m_servers->StopServers();
     m_receiverPort.close();
@@ -149,9 +159,14 @@ void Desk::FormCreate()
     } catch (const std::exception&) {
         // No ports to offer: the lists stay empty.
     }
+    // The broker gets every line of the day it has not confirmed yet.
+    m_publisher->restoreCursor();
 
     restoreSettings(m_env.settings, m_controls, m_position);
-    prepareTable();
+    if (m_env.mqttBroker) {
+        m_publisher->useBroker(*m_env.mqttBroker);
+    }
+    prepareEventTable(m_table);
 
     try {
         m_supervision->LoadSupervisionList();
@@ -161,23 +176,13 @@ void Desk::FormCreate()
     connectAutomatically();
 }
 
-void Desk::prepareTable()
-{
-    m_table.setRowCount(2);
-    m_table.clearRowsFrom(1);
-    for (int column = 0; column < core::kColumnCount; ++column) {
-        m_table.setCell(0, column, core::kColumnHeaders[column]);
-        m_table.setCentred(0, column, column <= 5);
-        m_table.setColumnWidth(column, kTableHeaderWidths[column]);
-    }
-}
-
 void Desk::connectAutomatically()
 {
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"CB_CON_TCP", [this] { m_servers->ButtonConnectClick(); }},
         {"CB_CON_COM", [this] { m_serialReceiver->ButtonStartClick(); }},
         {"CB_CON_RET", [this] { m_retransmitter->RetButtonStartClick(); }},
+        {"CB_CON_MQTT", [this] { startPublishing(); }},
     };
     bool any = false;
     try {
@@ -193,6 +198,49 @@ void Desk::connectAutomatically()
         return;
     }
     m_startsInTray = any;
+    // A service names its broker on the command line and publishes from the start.
+    if (m_env.mqttBroker) {
+        runAction([this] { startPublishing(); });
+    }
+}
+
+void Desk::startPublishing()
+{
+    m_controls.setChecked(m_controls.at("CB_MqttOn"), true);
+    m_publisher->switched();
+}
+
+core::Defer Desk::deferOnLoop()
+{
+    return [this](int delay, std::function<void()> task) {
+        QTimer::singleShot(delay, Qt::PreciseTimer, &m_context, std::move(task));
+    };
+}
+
+mqtt::PublisherPeers Desk::publisherPeers()
+{
+    return {
+        .address = [this](std::string_view account) { return core::cp1251ToUtf8(m_objects.FindObjectAddress(account)); },
+        .lost = [this](std::string_view account) -> std::optional<bool> {
+            std::optional<bool> lost;
+            for (const supervision::SupervisionRecord& record : m_supervision->records()) {
+                if (record.Account == account) {
+                    lost = lost.value_or(false) || record.LossFlag == supervision::kLost;
+                }
+            }
+            return lost;
+        },
+        .supervisedAccounts = [this] {
+            std::vector<std::string> accounts;
+            for (const supervision::SupervisionRecord& record : m_supervision->records()) {
+                if (std::find(accounts.begin(), accounts.end(), record.Account) == accounts.end()) {
+                    accounts.push_back(record.Account);
+                }
+            }
+            return accounts;
+        },
+        .tell = [this](const std::string& text) { showError(text); },
+    };
 }
 
 bool Desk::FormCloseQuery()
@@ -273,12 +321,19 @@ void Desk::key(std::string_view key)
     }
 }
 
-void Desk::setChecked(std::string_view control, bool checked) { m_controls.setChecked(reachable(control), checked); }
+void Desk::setChecked(std::string_view control, bool checked)
+{
+    m_controls.setChecked(reachable(control), checked);
+    if (control == "CB_MqttOn") {
+        runAction([this] { m_publisher->switched(); });
+    }
+}
 
 void Desk::setText(std::string_view name, std::string text)
 {
     core::Control& control = reachable(name);
-    if ((name == "AdvEditPerHeart" || name == "Edit_AckRepeat") && text.find_first_not_of("0123456789") != std::string::npos) {
+    const bool digitsOnly = name == "AdvEditPerHeart" || name == "Edit_AckRepeat" || name == "Edit_MqttPort";
+    if (digitsOnly && text.find_first_not_of("0123456789") != std::string::npos) {
         throw std::invalid_argument(std::string(name) + " takes digits only");
     }
     if (control.maxLength > 0) {

@@ -17,6 +17,9 @@
 #include "core/sounds.h"
 #include "core/status_bar.h"
 #include "core/status_warnings.h"
+#include "mqtt/broker_settings.h"
+#include "mqtt/mosquitto_link.h"
+#include "mqtt/publisher.h"
 #include "receivers/qt_serial_port.h"
 #include "receivers/remote_commands.h"
 #include "receivers/report_road.h"
@@ -33,6 +36,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +65,9 @@ public:
         std::vector<std::string> extraSerialPorts; // named on the command line
         std::filesystem::path programFolder;       // where table files are opened from
         std::function<void()> openDeviceManager;   // the port labels' action
+        // From the command line: wins over the stored MQTT values, and the
+        // desk publishes there from the start.
+        std::optional<mqtt::BrokerSettings> mqttBroker = std::nullopt;
     };
 
     explicit Desk(Environment environment);
@@ -100,6 +107,7 @@ public:
     WindowPosition& position() { return m_position; }
     const supervision::SupervisionList& supervision() const { return *m_supervision; }
     const retransmit::Retransmitter& retransmitter() const { return *m_retransmitter; }
+    const mqtt::Publisher& publisher() const { return *m_publisher; }
     const receivers::ServerGroup& servers() const { return *m_servers; }
     const core::ReportGuard& reportGuard() const { return m_guard; }
     const receivers::ReportRoad& road() const { return *m_road; }
@@ -110,11 +118,13 @@ public:
 
 private:
     static core::ControlSet defineAllControls();
+    core::Defer deferOnLoop();
     void runAction(const std::function<void()>& action);
     void showError(const std::string& text);
     core::Control& reachable(std::string_view name);
-    void prepareTable();
     void connectAutomatically();
+    void startPublishing();
+    mqtt::PublisherPeers publisherPeers();
     void acknowledge(const std::function<void()>& action);
     void tellAwaitingStay(); // before the table's rows are replaced
     void showCommandGroup();
@@ -142,6 +152,8 @@ private:
     receivers::QtSerialPort m_retransmitPort;
     QtIntervalTimer m_heartbeatTimer;
     std::unique_ptr<retransmit::Retransmitter> m_retransmitter;
+    mqtt::MosquittoLink m_mqttLink;
+    std::unique_ptr<mqtt::Publisher> m_publisher;
     std::unique_ptr<supervision::HistoryAutosave> m_autosave;
     QtIntervalTimer m_saveHistoryTimer;
     std::unique_ptr<supervision::SecondTick> m_tick;

@@ -22,11 +22,20 @@ QJsonArray textArray(const std::vector<std::string>& lines)
     return array;
 }
 
+// A password is never shown: only whether one is set.
+QString shownText(const core::Control& control)
+{
+    if (control.secret && !control.text.empty()) {
+        return QStringLiteral("********");
+    }
+    return text(control.text);
+}
+
 QJsonObject controlObject(const core::Control& control)
 {
     return {
         {QStringLiteral("Caption"), text(control.caption)}, {QStringLiteral("Hint"), text(control.hint)},
-        {QStringLiteral("Text"), text(control.text)},       {QStringLiteral("Checked"), control.checked},
+        {QStringLiteral("Text"), shownText(control)},       {QStringLiteral("Checked"), control.checked},
         {QStringLiteral("Enabled"), control.enabled},       {QStringLiteral("Visible"), control.visible},
         {QStringLiteral("ItemIndex"), control.itemIndex},   {QStringLiteral("Items"), textArray(control.items)},
     };
@@ -88,6 +97,8 @@ QJsonValue deskValue(Desk& desk, std::string_view control, std::string_view prop
         if (control == "sMemoOpis") return journalLines(desk.journal());
         if (control == "UdpReportLine") return text(core::cp1251ToUtf8(desk.road().UdpReportLine()));
         if (control == "AwaitingCount") return desk.alarms().awaitingCount();
+        if (control == "MqttCursor") return desk.publisher().cursor();
+        if (control == "MqttState") return text(mqtt::stateText(desk.publisher().state()));
         return std::nullopt;
     }();
     if (shared) {

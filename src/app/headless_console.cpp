@@ -2,10 +2,10 @@
 
 #include "app/desk_values.h"
 #include "app/headless_command.h"
+#include "app/table_events.h"
 #include "core/cp1251.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -23,26 +23,11 @@ HeadlessConsole::HeadlessConsole(Desk& desk, HeadlessDialogs& dialogs, EventSink
     m_input.setEnabled(false);
     connect(&m_input, &QSocketNotifier::activated, this, &HeadlessConsole::readInput);
 
-    desk.rowFilled().connect([this](int row) {
-        const core::TableRow& filled = m_desk.table().row(row);
-        m_sink.row(row, filled.cells, core::colourName(filled.colour));
-    });
-    desk.table().rowRemoved.connect([this](int row) { m_sink.rowDeleted(row); });
+    forwardTableEvents(m_sink, desk.table(), desk.rowFilled(), desk.statusBar());
     desk.alarms().acknowledged.connect([this](int row, const core::AckRecord& record) {
         m_sink.acknowledged(row, core::cp1251ToUtf8(record.journalLine), record.waitedSeconds);
     });
     desk.alarms().countChanged.connect([this](int count) { m_sink.awaiting(count); });
-    desk.statusBar().changed.connect([this](int panel, const std::string& text) {
-        // The clock changes every second and tells nothing; the count of
-        // waiting alarms has an event of its own.
-        if (panel == 1 || panel == core::StatusBar::kAwaitingPanel) {
-            return;
-        }
-        m_sink.status(panel, text);
-        if (panel == 3 && !text.empty()) {
-            std::fprintf(stderr, "dravnik: %s\n", text.c_str());
-        }
-    });
 }
 
 void HeadlessConsole::start()

@@ -1,11 +1,14 @@
 #include "app/history_formats.h"
 
 #include "app/history_options.h"
-#include "app/json_text.h"
 #include "app/terminal_style.h"
 #include "core/event_table.h"
+#include "core/json_text.h"
 
 namespace dravnik::app {
+
+using core::appendJsonString;
+
 namespace {
 
 // Display widths of the readable table.

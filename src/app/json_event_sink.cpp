@@ -1,12 +1,14 @@
 #include "app/json_event_sink.h"
 
-#include "app/json_text.h"
+#include "core/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace dravnik::app {
+
+using core::appendJsonString;
 
 JsonEventSink::JsonEventSink(std::FILE* out) : m_out(out)
 {

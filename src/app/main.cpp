@@ -73,6 +73,9 @@ int main(int argc, char** argv)
     // Past a file-size limit an append must fail as any write failure does
     // (journal unavailable, no acknowledgement), not end the console.
     std::signal(SIGXFSZ, SIG_IGN);
+    if (options.viewer) {
+        return app::runViewer(argc, argv, options, !options.headless && displayAvailable());
+    }
     if (options.headless) {
         return app::runHeadless(argc, argv, options);
     }

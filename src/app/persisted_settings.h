@@ -43,6 +43,14 @@ inline constexpr auto kPersistedSettings = std::to_array<PersistedSetting>({
     {"CB_AlarmAck.Checked", SettingType::Boolean},
     {"Edit_AckRepeat.Text", SettingType::String},
     {"EDIT_PORT_DC09.Text", SettingType::String},
+    {"CB_CON_MQTT.Checked", SettingType::Boolean},
+    {"Edit_MqttHost.Text", SettingType::String},
+    {"Edit_MqttPort.Text", SettingType::String},
+    {"Edit_MqttUser.Text", SettingType::String},
+    {"Edit_MqttPassword.Text", SettingType::String},
+    {"Edit_MqttPrefix.Text", SettingType::String},
+    {"CB_MqttTls.Checked", SettingType::Boolean},
+    {"CB_MqttDiscovery.Checked", SettingType::Boolean},
 });
 
 // Left and top edge of the main window, in screen pixels.

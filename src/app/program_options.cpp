@@ -1,5 +1,7 @@
 #include "app/program_options.h"
 
+#include <stdexcept>
+
 namespace dravnik::app {
 
 ProgramOptions parseProgramOptions(const std::vector<std::string>& arguments)
@@ -32,6 +34,18 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& arguments)
             if (!name.empty()) {
                 options.serialPorts.push_back(name);
             }
+        } else if (argument == "--mqtt" || argument == "--viewer") {
+            std::string url;
+            value(url);
+            if (!url.empty()) {
+                try {
+                    (argument == "--mqtt" ? options.mqtt : options.viewer) = mqtt::parseBrokerUrl(url);
+                } catch (const std::invalid_argument& error) {
+                    options.error = error.what();
+                }
+            }
+        } else if (argument == "--client-id") {
+            value(options.clientId);
         } else {
             options.error = "unknown option: " + argument;
         }
@@ -53,6 +67,13 @@ std::string usageText()
            "  --workdir DIR        folder of events.txt, Objects.txt, History and DB\n"
            "  --settings FILE      keep the settings in this INI file\n"
            "  --serial-port NAME   add a serial port name to both port lists (repeatable)\n"
+           "  --mqtt URL           publish the events to this MQTT broker, whatever the stored\n"
+           "                       MQTT settings say: mqtt://user:password@host:port/prefix\n"
+           "                       (mqtts:// for TLS), e.g. mqtt://desk:secret@127.0.0.1:1883/dravnik\n"
+           "  --viewer URL         a second seat: show the events a desk publishes on this\n"
+           "                       broker, read-only (no servers, no ports, no journal)\n"
+           "  --client-id ID       the seat's name on the broker, under which it catches up\n"
+           "                       (default: dravnik-viewer-HOST-USER)\n"
            "  --version            print the version and exit\n"
            "  --help               print this text and exit\n";
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "mqtt/broker_settings.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,9 @@ struct ProgramOptions {
     std::string workdir;      // data files live there; empty: the default folder
     std::string settingsFile; // empty: the platform's settings store
     std::vector<std::string> serialPorts; // added to both port lists
+    std::optional<mqtt::BrokerSettings> mqtt;   // --mqtt: publish there, whatever is stored
+    std::optional<mqtt::BrokerSettings> viewer; // --viewer: a read-only seat on that broker
+    std::string clientId;                       // the viewer's name on the broker
     std::string error;        // non-empty: the command line was not understood
 };
 

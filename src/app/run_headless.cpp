@@ -32,18 +32,21 @@ std::string joined(const std::vector<std::string>& names)
 
 } // namespace
 
+std::unique_ptr<EventSink> headlessOutput(const ProgramOptions& options)
+{
+    // A person at a terminal reads lines; a script reads JSON.
+    if (!options.json && ::isatty(STDOUT_FILENO) == 1) {
+        return std::make_unique<TerminalEventSink>(stdout);
+    }
+    return std::make_unique<JsonEventSink>(stdout);
+}
+
 int runHeadless(int argc, char** argv, const ProgramOptions& options)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle.data()));
 
-    // A person at a terminal reads lines; a script reads JSON.
-    std::unique_ptr<EventSink> output;
-    if (!options.json && ::isatty(STDOUT_FILENO) == 1) {
-        output = std::make_unique<TerminalEventSink>(stdout);
-    } else {
-        output = std::make_unique<JsonEventSink>(stdout);
-    }
+    const std::unique_ptr<EventSink> output = headlessOutput(options);
     EventSink& sink = *output;
     HeadlessDialogs dialogs(sink);
     HeadlessSounds sounds(sink);
@@ -57,7 +60,8 @@ int runHeadless(int argc, char** argv, const ProgramOptions& options)
                    dialogs.message(ports.empty() ? std::string("Послідовних портів не знайдено")
                                                  : "Послідовні порти: " + joined(ports),
                                    core::MessageKind::Information);
-               }});
+               },
+               options.mqtt});
     HeadlessConsole console(desk, dialogs, sink);
     UnixSignals signals;
     QObject::connect(&console, &HeadlessConsole::closeAccepted, &application, &QCoreApplication::quit,

@@ -66,7 +66,7 @@ int runWindow(int argc, char** argv, const ProgramOptions& options)
                              QString::fromStdString(options.settingsFile));
     Desk desk({clock, dialogs, sounds, settings, options.serialPorts,
                QApplication::applicationDirPath().toStdString(),
-               [&dialogs, &options] { openDeviceManager(dialogs.parent(), options.serialPorts); }});
+               [&dialogs, &options] { openDeviceManager(dialogs.parent(), options.serialPorts); }, options.mqtt});
 
     // The desk journals and acknowledges reports with or without its window.
     std::unique_ptr<MainWindow> window;

@@ -24,6 +24,7 @@ struct Control {
     int itemIndex = -1;
     std::vector<std::string> items; // list entries, or the lines of a memo
     int maxLength = 0;              // 0: no limit
+    bool secret = false;            // a password: never shown, printed or logged
 };
 
 enum class Property { Checked, Text, ItemIndex, Items, Enabled, Visible, Caption };

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -277,6 +278,25 @@ void truncateExistingFile(const std::filesystem::path& path)
     ::close(fd);
     if (syncResult != 0) {
         fail("cannot sync", path.string(), error);
+    }
+}
+
+void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    std::error_code error;
+    try {
+        writeWholeFileDurably(temporary, bytes);
+    } catch (const FileError&) {
+        std::filesystem::remove(temporary, error);
+        throw;
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw FileError("cannot write " + path.string() + ": " + error.message());
     }
 }
 

@@ -81,6 +81,10 @@ std::string readWholeFile(const std::filesystem::path& path);
 // Replaces a file's content with these bytes, durably (write, sync, close).
 void writeWholeFileDurably(const std::filesystem::path& path, std::string_view bytes);
 
+// Replaces a file in one step: the bytes go durably into a file beside it,
+// which then takes its place, so the file is never left half written.
+void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes); // throws FileError
+
 // Empties an existing file; throws FileError when it is missing or not writable.
 void truncateExistingFile(const std::filesystem::path& path);
 

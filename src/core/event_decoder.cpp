@@ -38,12 +38,26 @@ EventDecoder::EventDecoder(EventTable& table, ObjectFile& objects, const Journal
 
 void EventDecoder::AddEvent(PortTag tag, std::string_view line)
 {
+    show(tag, line, [this, line] {
+        return EventContext{m_clock.now(), cp1251ToUtf8(m_objects.FindObjectAddress(account(line))),
+                            m_journal.JournalLineCount()};
+    });
+}
+
+void EventDecoder::ShowEvent(PortTag tag, std::string_view line, const EventContext& context)
+{
+    show(tag, line, [&context] { return context; });
+}
+
+void EventDecoder::show(PortTag tag, std::string_view line, const std::function<EventContext()>& context)
+{
     const EventLook look = lookOfEvent(eventKey(line));
 
     if (look.category != 0 && m_visible[static_cast<std::size_t>(look.category - 1)]->checked) {
         const CategorySounds& sounds = kSounds[look.category - 1];
         const int target = m_table.rowCount() - 1;
-        const LocalDateTime now = m_clock.now();
+        const EventContext shown = context();
+        const LocalDateTime& now = shown.when;
         auto play = [this](Sound sound) {
             if (m_soundsOn.checked) {
                 m_sounds.play(sound);
@@ -54,11 +68,11 @@ void EventDecoder::AddEvent(PortTag tag, std::string_view line)
             m_table.setCell(target, column, {});
         }
         m_table.setCell(target, 0, formatDate(now) + ' ' + formatTime(now));
-        m_table.setCell(target, 1, std::string(tagText(tag)));
+        m_table.setCell(target, 1, shown.port.empty() ? std::string(tagText(tag)) : shown.port);
         m_table.setCell(target, 2, cp1251ToUtf8(account(line)));
         m_table.setCell(target, 4, cp1251ToUtf8(group(line)));
         m_table.setCell(target, 5, cp1251ToUtf8(zone(line)));
-        m_table.setCell(target, 6, cp1251ToUtf8(m_objects.FindObjectAddress(account(line))));
+        m_table.setCell(target, 6, shown.address);
 
         if (!look.restore && sounds.hasBeforeColour) {
             play(sounds.beforeColour);
@@ -74,7 +88,7 @@ void EventDecoder::AddEvent(PortTag tag, std::string_view line)
         }
 
         m_status.setPanel(0, "Показано подій: " + std::to_string(target) + ", за добу: " +
-                                 std::to_string(m_journal.JournalLineCount()) + " (" + formatDate(now) + ' ' +
+                                 std::to_string(shown.dayCount) + " (" + formatDate(now) + ' ' +
                                  formatTime(now) + ")");
         rowFilled(target);
         eventShown({target, tag, line, look.category, look.restore, now});

@@ -11,6 +11,8 @@
 #include "core/status_bar.h"
 
 #include <array>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace dravnik::core {
@@ -25,6 +27,15 @@ struct ShownEvent {
     LocalDateTime when;    // as the row's date cell shows it
 };
 
+// What a row shows besides the report itself: the desk looks it up when the
+// report arrives; a seat that only views the desk's events is told it.
+struct EventContext {
+    LocalDateTime when;
+    std::string address; // UTF-8
+    int dayCount = 0;     // the day's journal lines, this report's included
+    std::string port;     // the source as journaled; empty: the tag's own name
+};
+
 // AddEvent: turns one report line with its source tag into a row of the
 // event table: category and visibility, cells, colour, sounds, the status
 // summary, the 2000-row limit and auto-scroll. It neither journals nor
@@ -36,12 +47,18 @@ public:
     EventDecoder(EventTable& table, ObjectFile& objects, const Journal& journal, const Clock& clock,
                  SoundPlayer& sounds, StatusBar& status, const ControlSet& controls);
 
+    // The time now, the address from the object file, the journal's count.
     void AddEvent(PortTag tag, std::string_view line);
+    // A report shown as the desk showed it.
+    void ShowEvent(PortTag tag, std::string_view line, const EventContext& context);
 
     Signal<int> rowFilled; // the row just filled, before the table grows
     Signal<const ShownEvent&> eventShown; // right after rowFilled
 
 private:
+    // The context is asked for only when the row is shown.
+    void show(PortTag tag, std::string_view line, const std::function<EventContext()>& context);
+
     EventTable& m_table;
     ObjectFile& m_objects;
     const Journal& m_journal;

@@ -1,6 +1,7 @@
 #include "retransmit/retransmitter.h"
 
-#include "retransmit/forwarded_line.h"
+#include "core/journal_line.h"
+#include "retransmit/heartbeat_line.h"
 
 #include <charconv>
 #include <cstddef>
@@ -88,31 +89,28 @@ void Retransmitter::RetButtonStopClick()
 
 void Retransmitter::Timer_RetTimer()
 {
-    const int count = m_journal.lineCount();
-    m_controls.setCaption(m_group, std::string(kGroupCaption) + " (" + std::to_string(count) + "|" +
-                                       std::to_string(m_cursor) + "|" + std::to_string(m_wait) + ")");
+    m_controls.setCaption(m_group, std::string(kGroupCaption) + " (" + std::to_string(m_journal.lineCount()) + "|" +
+                                       std::to_string(m_follower.cursor()) + "|" + std::to_string(m_wait) + ")");
     if (!m_port.connected()) {
         return;
     }
-    if (count == m_cursor) {
+    if (!m_follower.pending()) {
         m_wait = 0;
         return;
     }
-    if (count < m_cursor) {
-        m_cursor = 0; // the journal was emptied: its next lines start from the top
-    }
+    m_follower.restartIfEmptied();
     if (m_wait != 0 && m_wait != kResendTicks) {
         ++m_wait;
         return;
     }
     // The heartbeat's answer is still due: a line sent now would lose its ACK.
-    if (m_heartbeatBusy || count <= m_cursor) {
+    if (m_heartbeatBusy || m_follower.available() == 0) {
         return;
     }
     m_wait = 1;
-    const std::string& journalLine = m_journal.lines()[static_cast<std::size_t>(m_cursor)];
-    const std::optional<std::string> line = forwardedLine(journalLine);
-    if (!line || (m_notTests.checked && isPeriodicTest(journalLine))) {
+    const std::string& journalLine = m_follower.line();
+    const std::optional<std::string> line = core::forwardedLine(journalLine);
+    if (!line || (m_notTests.checked && core::isPeriodicTest(journalLine))) {
         skipLine();
         return;
     }
@@ -132,11 +130,11 @@ void Retransmitter::BRetComPortRxChar()
         return;
     }
     // Nothing awaits an answer: a stray byte must not pass for a line's ACK.
-    if (m_wait == 0 || m_journal.lineCount() == m_cursor) {
+    if (m_wait == 0 || !m_follower.pending()) {
         return;
     }
     if (answer.front() == kAck) {
-        ++m_cursor;
+        m_follower.advance();
         m_wait = 0;
     } else if (answer.front() == kNak) {
         m_wait = kResendTicks; // sent again on the next tick
@@ -153,7 +151,7 @@ void Retransmitter::TimerHeartbeatTimer()
         throw std::runtime_error("'" + m_heartbeatPeriod.text + "' не є цілим числом");
     }
     m_heartbeatTimer.setInterval(*period);
-    if (!m_heartbeatOn.checked || m_wait != 0 || m_journal.lineCount() != m_cursor || m_heartbeatBusy) {
+    if (!m_heartbeatOn.checked || m_wait != 0 || m_follower.pending() || m_heartbeatBusy) {
         return;
     }
     m_heartbeatBusy = true;
@@ -174,12 +172,12 @@ void Retransmitter::TimerHeartbeatTimer()
 
 bool Retransmitter::forwarding() const
 {
-    return m_port.connected() && m_cursor != m_journal.lineCount();
+    return m_port.connected() && m_follower.pending();
 }
 
 void Retransmitter::skipLine()
 {
-    ++m_cursor;
+    m_follower.advance();
     m_wait = 0;
 }
 

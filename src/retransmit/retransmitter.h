@@ -2,6 +2,7 @@
 
 #include "core/controls.h"
 #include "core/journal.h"
+#include "core/journal_follower.h"
 #include "core/serial_port.h"
 #include "core/sounds.h"
 #include "core/timer.h"
@@ -47,11 +48,11 @@ public:
     // core::SerialError when the heartbeat cannot be written.
     void TimerHeartbeatTimer();
 
-    int RetransmitCursor() const { return m_cursor; }
+    int RetransmitCursor() const { return m_follower.cursor(); }
     int RetransmitWait() const { return m_wait; }
     bool HeartbeatBusy() const { return m_heartbeatBusy; }
     // At start-up: lines already in the journal are not forwarded.
-    void setRetransmitCursor(int cursor) { m_cursor = cursor; }
+    void setRetransmitCursor(int cursor) { m_follower.setCursor(cursor); }
 
     // Port open and lines still to forward: the day's journal must not move
     // into history yet.
@@ -76,7 +77,7 @@ private:
     core::Control& m_heartbeatOn;
     core::Control& m_heartbeatPeriod;
 
-    int m_cursor = 0;
+    core::JournalFollower m_follower{m_journal};
     int m_wait = 0;
     bool m_heartbeatBusy = false;
     // Tells a deferred end of a heartbeat exchange that belongs to an earlier

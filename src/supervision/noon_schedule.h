@@ -9,7 +9,7 @@ namespace dravnik::supervision {
 // When the daily history is due. It falls due at the first tick at or after
 // 12:00:00 whose previous tick came before it, because a busy machine can
 // skip that exact second; it stays due for the rest of that day while the
-// retransmitter is still forwarding; and it runs at most once per date, so
+// journal's followers are still forwarding; and it runs at most once per date, so
 // a second tick in the same second or a clock set back can never write an
 // emptied journal over the day's history.
 class NoonSchedule final {

@@ -18,7 +18,7 @@ SecondTick::SecondTick(const core::Clock& clock, core::ControlSet& controls, cor
       m_hooks(std::move(hooks)), m_noon(clock.now())
 {
     // An empty hook would fail every tick, and silently: refuse it here.
-    if (!m_hooks.countConnections || !m_hooks.retransmitterForwarding || !m_hooks.watchInputs) {
+    if (!m_hooks.countConnections || !m_hooks.followersForwarding || !m_hooks.watchInputs) {
         throw std::invalid_argument("the one-second tick needs every hook");
     }
 }
@@ -47,7 +47,7 @@ void SecondTick::run()
     m_hooks.watchInputs();
     m_guard.release();
 
-    if (m_noon.dueAt(now) && !m_hooks.retransmitterForwarding()) {
+    if (m_noon.dueAt(now) && !m_hooks.followersForwarding()) {
         m_noon.attempted();
         m_autosave.AutosaveHistory();
         m_noon.succeeded(now);

@@ -19,9 +19,10 @@ struct TickHooks {
     // Counts the open TCP connections, stores the figure as ConnectionCount
     // and returns it.
     std::function<int()> countConnections;
-    // True while the retransmitter's port is open and journal lines still
-    // wait to be forwarded: the noon history must not pull them away.
-    std::function<bool()> retransmitterForwarding;
+    // True while a follower of the journal (the retransmitter with its port
+    // open, the MQTT publisher switched on) still has lines to pass on: the
+    // noon history must not pull them away.
+    std::function<bool()> followersForwarding;
     // Lets the inputs watch their links for silence.
     std::function<void()> watchInputs;
 };

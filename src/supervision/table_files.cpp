@@ -4,33 +4,10 @@
 #include "supervision/profile_document.h"
 #include "supervision/table_file_layout.h"
 
-#include <system_error>
-
 namespace dravnik::supervision {
 namespace {
 
 constexpr int kEmptyTableRowCount = 2; // the header and the empty row
-
-// Saving over a table file must not leave it half written: the new content
-// goes to a file beside it, which then takes its place in one step.
-void replaceFile(const std::filesystem::path& path, std::string_view bytes)
-{
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    std::error_code error;
-    try {
-        core::writeWholeFileDurably(temporary, bytes);
-    } catch (const core::FileError&) {
-        std::filesystem::remove(temporary, error);
-        throw;
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw core::FileError("cannot write " + path.string() + ": " + error.message());
-    }
-}
 
 } // namespace
 
@@ -65,7 +42,7 @@ void TableFiles::BT_SaveClick()
                                     ? ProfileDocument::parse(core::readWholeFile(path))
                                     : ProfileDocument{};
     storeTable(document, m_table, m_notes.items);
-    replaceFile(path, document.bytes());
+    core::replaceFileDurably(path, document.bytes());
     m_dialogs.message("Збережено");
 }
 

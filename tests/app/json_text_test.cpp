@@ -1,11 +1,11 @@
-#include "app/json_text.h"
+#include "core/json_text.h"
 
 #include <QJsonDocument>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
 
-using dravnik::app::appendJsonString;
+using dravnik::core::appendJsonString;
 
 TEST(JsonText, EscapesWhatJsonNeedsAndKeepsUtf8)
 {

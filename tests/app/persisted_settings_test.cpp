@@ -28,9 +28,11 @@ core::ControlSet settingsControls()
         controls.add({.name = list, .itemIndex = 12, .items = std::vector<std::string>(15, "x")});
     }
     for (const PersistedSetting& setting : kPersistedSettings) {
+        const std::string name(setting.name.substr(0, setting.name.find('.')));
         if (setting.type == SettingType::Boolean) {
-            const std::string name(setting.name.substr(0, setting.name.find('.')));
             controls.add({.name = name, .checked = false});
+        } else if (setting.type == SettingType::String && controls.find(name) == nullptr) {
+            controls.add({.name = name});
         }
     }
     return controls;

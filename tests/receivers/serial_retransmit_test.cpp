@@ -1,5 +1,5 @@
 #include "receivers/qt_serial_port.h"
-#include "retransmit/forwarded_line.h"
+#include "retransmit/heartbeat_line.h"
 #include "retransmit/retransmitter.h"
 
 #include "support/serial_pty.h"

@@ -1,4 +1,5 @@
-#include "retransmit/forwarded_line.h"
+#include "core/journal_line.h"
+#include "retransmit/heartbeat_line.h"
 #include "retransmit/retransmitter.h"
 
 #include "retransmit/fake_serial_port.h"
@@ -101,14 +102,14 @@ protected:
 
 TEST(ForwardedLine, CopiesTheJournalFieldsBehindTheStationHeader)
 {
-    EXPECT_EQ(retransmit::forwardedLine("05.03.24 14:07:00 TCP: 1234->E130->01->003"),
+    EXPECT_EQ(core::forwardedLine("05.03.24 14:07:00 TCP: 1234->E130->01->003"),
               std::string("5000 181234E13001003\x14"));
     // Copied as they stand, whatever they hold.
-    EXPECT_EQ(retransmit::forwardedLine("05.03.24 14:07:00 TST: ab c->Rxyz->  ->!!!"),
+    EXPECT_EQ(core::forwardedLine("05.03.24 14:07:00 TST: ab c->Rxyz->  ->!!!"),
               std::string("5000 18ab cRxyz  !!!\x14"));
     for (const std::string bad : {"", "05.03.24 14:07:00 TCP: 1234->E130->01->03",
                                   "05.03.24 14:07:00 TCP: 1234->E130->01->0033"}) {
-        EXPECT_EQ(retransmit::forwardedLine(bad), std::nullopt) << bad;
+        EXPECT_EQ(core::forwardedLine(bad), std::nullopt) << bad;
     }
     EXPECT_EQ(retransmit::kHeartbeatLine, std::string("1011") + std::string(11, ' ') + "@" + std::string(4, ' ') + "\x14");
     EXPECT_EQ(retransmit::kHeartbeatLine.size(), 21U);

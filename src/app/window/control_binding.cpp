@@ -89,8 +89,12 @@ QLabel* ControlBinding::clickableLabel(const char* name)
 QLineEdit* ControlBinding::edit(const char* name)
 {
     auto* edit = make<QLineEdit>(name);
-    if (const int limit = m_desk.controls().at(name).maxLength; limit > 0) {
-        edit->setMaxLength(limit);
+    const core::Control& control = m_desk.controls().at(name);
+    if (control.maxLength > 0) {
+        edit->setMaxLength(control.maxLength);
+    }
+    if (control.secret) {
+        edit->setEchoMode(QLineEdit::Password);
     }
     connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& typed) {
         act(name, [this, name, typed] { m_desk.setText(name, typed.toStdString()); });

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -141,13 +142,51 @@ QWidget* retransmitGroup(ControlBinding& bind)
     return group;
 }
 
+// The broker, who we are to it, the topic prefix, and the on/off box with
+// the state of the connection beside it.
+QWidget* mqttGroup(ControlBinding& bind)
+{
+    auto* group = bind.group("GB_Mqtt", bind.checkBox("CB_CON_MQTT"));
+    auto* grid = tight(new QGridLayout(group));
+    grid->addWidget(bind.label("Label_MqttHost"), 0, 0);
+    grid->addWidget(bind.edit("Edit_MqttHost"), 0, 1);
+    QLineEdit* port = periodEdit(bind, "Edit_MqttPort");
+    port->setFixedWidth(port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 10);
+    grid->addWidget(port, 0, 2);
+    grid->addWidget(bind.label("Label_MqttUser"), 1, 0);
+    grid->addWidget(bind.edit("Edit_MqttUser"), 1, 1, 1, 2);
+    grid->addWidget(bind.label("Label_MqttPassword"), 2, 0);
+    grid->addWidget(bind.edit("Edit_MqttPassword"), 2, 1, 1, 2);
+    grid->addWidget(bind.label("Label_MqttPrefix"), 3, 0);
+    grid->addWidget(bind.edit("Edit_MqttPrefix"), 3, 1, 1, 2);
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(bind.checkBox("CB_MqttTls"));
+    boxes->addWidget(bind.checkBox("CB_MqttDiscovery"));
+    boxes->addStretch();
+    grid->addLayout(boxes, 4, 0, 1, 3);
+    grid->addWidget(bind.checkBox("CB_MqttOn"), 5, 0);
+    grid->addWidget(bind.label("Label_MqttState"), 5, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    return group;
+}
+
 } // namespace
 
 QWidget* buildSettingsPanel(ControlBinding& bind)
 {
     auto* panel = bind.group("sGroupBoxTunes", bind.checkBox("CB_CON_TCP"));
     panel->setFixedWidth(kPanelWidth);
-    auto* column = tight(new QVBoxLayout(panel));
+    // More groups than the designed height holds: the panel scrolls, and a
+    // taller window shows them all.
+    auto* content = new QWidget;
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto* frame = new QVBoxLayout(panel);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(scroll);
+    auto* column = tight(new QVBoxLayout(content));
     column->addWidget(serverRows(bind));
     column->addWidget(receiverGroup(bind));
     column->addWidget(visibilityGroup(bind));
@@ -155,7 +194,9 @@ QWidget* buildSettingsPanel(ControlBinding& bind)
     column->addWidget(acknowledgementRow(bind));
     column->addWidget(filesGroup(bind));
     column->addWidget(retransmitGroup(bind));
+    column->addWidget(mqttGroup(bind));
     column->addStretch();
+    scroll->setWidget(content);
     return panel;
 }
 

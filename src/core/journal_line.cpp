@@ -1,13 +1,14 @@
-#include "retransmit/forwarded_line.h"
+#include "core/journal_line.h"
+
+#include "core/journal_record.h"
 
 #include <cstddef>
 
-namespace dravnik::retransmit {
+namespace dravnik::core {
 
 namespace {
 
 // "dd.mm.yy hh:mm:ss TAG: AAAA->QCCC->GG->ZZZ", offsets from 0.
-constexpr std::size_t kJournalLineLength = 42;
 constexpr std::size_t kAccountAt = 23;
 constexpr std::size_t kQualifierAt = 29;
 constexpr std::size_t kCodeAt = 30;
@@ -36,4 +37,4 @@ bool isPeriodicTest(std::string_view journalLine)
     return journalLine.size() == kJournalLineLength && journalLine.substr(kCodeAt, 3) == "602";
 }
 
-} // namespace dravnik::retransmit
+} // namespace dravnik::core

@@ -1,8 +1,8 @@
-#include "app/json_text.h"
+#include "core/json_text.h"
 
 #include <cstdint>
 
-namespace dravnik::app {
+namespace dravnik::core {
 namespace {
 
 // Length of the well-formed UTF-8 sequence at text[i], or 0.
@@ -77,4 +77,4 @@ void appendJsonString(std::string& out, std::string_view text)
     out.push_back('"');
 }
 
-} // namespace dravnik::app
+} // namespace dravnik::core

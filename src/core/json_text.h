@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-namespace dravnik::app {
+namespace dravnik::core {
 
 // Appends text as a JSON string literal, quotes included: quotes, backslashes
 // and control characters escaped, malformed UTF-8 replaced by U+FFFD, so any
 // byte sequence gives valid JSON.
 void appendJsonString(std::string& out, std::string_view text);
 
-} // namespace dravnik::app
+} // namespace dravnik::core

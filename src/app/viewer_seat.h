@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/controls.h"
+#include "core/event_decoder.h"
+#include "core/event_table.h"
+#include "core/journal.h"
+#include "core/object_file.h"
+#include "core/sounds.h"
+#include "core/status_bar.h"
+#include "core/status_warnings.h"
+#include "mqtt/broker_settings.h"
+#include "mqtt/mqtt_link.h"
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace dravnik::app {
+
+// A second seat: shows the events a desk publishes on <prefix>/events as the
+// desk's own table shows them (texts, colours, sounds, status counts), and
+// nothing more: no servers, no ports, no journal of its own. It subscribes
+// under a fixed client id with a persistent session, so the broker keeps
+// what is published while the seat is away and hands it over when it is
+// back. A repeat of an event already shown (the desk published again after
+// a restart) is dropped.
+class ViewerSeat final {
+public:
+    // How many recent events are remembered to recognise a repeat.
+    static constexpr std::size_t kRememberedEvents = 4096;
+
+    ViewerSeat(core::SoundPlayer& sounds, mqtt::MqttLink& link, mqtt::BrokerSettings broker, std::string clientId);
+    ViewerSeat(const ViewerSeat&) = delete;
+    ViewerSeat& operator=(const ViewerSeat&) = delete;
+
+    void start();
+
+    core::EventTable& table() { return m_table; }
+    core::StatusBar& statusBar() { return m_status; }
+    core::Signal<int>& rowFilled() { return m_decoder.rowFilled; }
+    // "Dravnik | перегляд mqtt://host:port/prefix"
+    std::string caption() const;
+
+    // One message from the broker; anything but a desk's event is ignored.
+    void received(const mqtt::MqttMessage& message);
+
+private:
+    void stateChanged(mqtt::LinkState state);
+    bool remember(int number, const std::string& line);
+
+    mqtt::MqttLink& m_link;
+    mqtt::BrokerSettings m_broker;
+    std::string m_clientId;
+    core::ControlSet m_controls;
+    core::EventTable m_table;
+    core::StatusBar m_status;
+    core::StatusWarnings m_warnings{m_status};
+    // The decoder looks these up only for reports of its own; the seat is
+    // told the time, address and day count of every event it shows.
+    core::SystemClock m_clock;
+    core::Journal m_noJournal;
+    core::ObjectFile m_noObjects;
+    core::EventDecoder m_decoder;
+    std::set<std::pair<int, std::string>> m_shown;
+    std::deque<std::pair<int, std::string>> m_shownOrder;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace dravnik::app

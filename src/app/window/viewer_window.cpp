@@ -1,0 +1,40 @@
+#include "app/window/viewer_window.h"
+
+#include "app/window/app_icon.h"
+#include "app/window/desk_font.h"
+#include "app/window/event_table_model.h"
+#include "app/window/event_table_view.h"
+#include "app/window/status_panels.h"
+
+#include <QApplication>
+#include <QStatusBar>
+
+namespace dravnik::app {
+namespace {
+
+constexpr QSize kSize(1001, 653);
+
+} // namespace
+
+ViewerWindow::ViewerWindow(ViewerSeat& seat) : m_table(new EventTableView)
+{
+    setObjectName(QStringLiteral("ViewerForm"));
+    setFont(deskFont());
+    setWindowIcon(appIcon());
+    const std::string caption = seat.caption();
+    setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+
+    auto* model = new EventTableModel(seat.table(), QApplication::palette(), this);
+    m_table->setObjectName(QStringLiteral("SG"));
+    m_table->setModel(model);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(model, &EventTableModel::currentRowChanged, m_table, &EventTableView::showRow);
+    setCentralWidget(m_table);
+    bindStatusPanels(*statusBar(), seat.statusBar());
+    for (int column = 0; column < core::kColumnCount; ++column) {
+        m_table->setColumnWidth(column, seat.table().columnWidth(column));
+    }
+    resize(kSize);
+}
+
+} // namespace dravnik::app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/clock.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dravnik::mqtt {
+
+// A wall-clock time in ISO 8601 with the machine's offset from UTC at that
+// moment, e.g. "2026-12-12T11:02:33+02:00".
+std::string isoLocalTime(const core::LocalDateTime& time);
+
+// The JSON object published for one journal line: the line as written, its
+// number in the day's journal (from 1), the time with its offset, port tag,
+// object, event key, its Ukrainian text, category (1..6, 0 for none),
+// whether it is a restore, group, zone and the object's address (UTF-8).
+// A repeat of a line carries the same line and number, so subscribers can
+// drop it. Nothing for a line that holds no report (not 42 characters).
+std::optional<std::string> eventMessage(std::string_view journalLine, int number, std::string_view address);
+
+// The retained state of one object: its account, address, supervision
+// ("heard", "lost"; absent for an object not supervised) and its last event
+// as eventMessage gave it.
+std::string objectStateMessage(std::string_view account, std::string_view address, std::optional<bool> lost,
+                               std::string_view lastEvent);
+
+} // namespace dravnik::mqtt

@@ -1,0 +1,308 @@
+#include "mqtt/publisher.h"
+
+#include "core/journal_line.h"
+#include "core/report_line.h"
+#include "mqtt/event_message.h"
+#include "mqtt/home_assistant.h"
+#include "mqtt/topics.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace dravnik::mqtt {
+namespace {
+
+constexpr std::string_view kWarningSlot = "mqtt";
+
+std::string trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+} // namespace
+
+std::string_view stateText(LinkState state)
+{
+    switch (state) {
+    case LinkState::Off: return "вимкнено";
+    case LinkState::Connecting: return "підключення…";
+    case LinkState::Connected: return "підключено";
+    case LinkState::Refused: return "пароль не прийнято";
+    case LinkState::Lost: return "немає зв'язку";
+    }
+    return "";
+}
+
+void Publisher::defineControls(core::ControlSet& controls)
+{
+    constexpr const char* kAutoHint = "Автоматично підключити канал при старті програми";
+    controls.add({.name = "GB_Mqtt", .caption = "MQTT брокер"});
+    controls.add({.name = "CB_CON_MQTT", .caption = "A", .hint = kAutoHint});
+    controls.add({.name = "Label_MqttHost", .caption = "Адреса:"});
+    controls.add({.name = "Edit_MqttHost", .hint = "Адреса MQTT брокера", .text = "127.0.0.1", .maxLength = 253});
+    controls.add({.name = "Label_MqttPort", .caption = "Порт:"});
+    controls.add({.name = "Edit_MqttPort", .hint = "Порт MQTT брокера", .text = "1883", .maxLength = 5});
+    controls.add({.name = "Label_MqttUser", .caption = "Користувач:"});
+    controls.add({.name = "Edit_MqttUser", .hint = "Ім'я для MQTT брокера", .maxLength = 64});
+    controls.add({.name = "Label_MqttPassword", .caption = "Пароль:"});
+    controls.add({.name = "Edit_MqttPassword", .hint = "Пароль для MQTT брокера", .maxLength = 64, .secret = true});
+    controls.add({.name = "Label_MqttPrefix", .caption = "Префікс:"});
+    controls.add({.name = "Edit_MqttPrefix",
+                  .hint = "Початок усіх тем пульта: <префікс>/events, <префікс>/status, <префікс>/objects/...",
+                  .text = std::string(kDefaultPrefix),
+                  .maxLength = 64});
+    controls.add({.name = "CB_MqttTls", .caption = "TLS", .hint = "Шифроване з'єднання (mqtts)"});
+    controls.add({.name = "CB_MqttDiscovery",
+                  .caption = "Home Assistant",
+                  .hint = "Оголошувати об'єкти під наглядом для Home Assistant"});
+    controls.add({.name = "CB_MqttOn", .caption = "Публікувати", .hint = "Передавати події на MQTT брокер"});
+    controls.add({.name = "Label_MqttState", .caption = std::string(stateText(LinkState::Off))});
+}
+
+Publisher::Publisher(core::Journal& journal, core::ControlSet& controls, MqttLink& link, CursorFile cursor,
+                     core::StatusWarnings& warnings, core::Defer defer, PublisherPeers peers, std::string clientId)
+    : m_journal(journal), m_controls(controls), m_link(link), m_cursorFile(std::move(cursor)), m_warnings(warnings),
+      m_defer(std::move(defer)), m_peers(std::move(peers)), m_clientId(std::move(clientId)),
+      m_onBox(controls.at("CB_MqttOn")), m_stateLabel(controls.at("Label_MqttState"))
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    m_journal.changed.connect([this, alive] {
+        if (!alive.expired()) {
+            schedulePump();
+        }
+    });
+    m_link.stateChanged.connect([this, alive](LinkState state, const std::string&) {
+        if (!alive.expired()) {
+            linkStateChanged(state);
+        }
+    });
+    m_link.confirmed.connect([this, alive](int id) {
+        if (!alive.expired()) {
+            confirmed(id);
+        }
+    });
+}
+
+void Publisher::restoreCursor()
+{
+    m_savedMark = m_cursorFile.load();
+    m_follower.resume(m_savedMark);
+}
+
+void Publisher::useBroker(const BrokerSettings& broker)
+{
+    m_controls.setText(m_controls.at("Edit_MqttHost"), broker.host);
+    m_controls.setText(m_controls.at("Edit_MqttPort"), std::to_string(broker.port));
+    m_controls.setText(m_controls.at("Edit_MqttUser"), broker.user);
+    m_controls.setText(m_controls.at("Edit_MqttPassword"), broker.password);
+    m_controls.setText(m_controls.at("Edit_MqttPrefix"), broker.prefix);
+    m_controls.setChecked(m_controls.at("CB_MqttTls"), broker.tls);
+}
+
+BrokerSettings Publisher::settingsFromControls() const
+{
+    BrokerSettings broker;
+    broker.host = trimmed(m_controls.at("Edit_MqttHost").text);
+    if (broker.host.empty()) {
+        throw std::invalid_argument(std::string(kNoHostMessage));
+    }
+    broker.port = parseBrokerPort(trimmed(m_controls.at("Edit_MqttPort").text));
+    broker.user = m_controls.at("Edit_MqttUser").text;
+    broker.password = m_controls.at("Edit_MqttPassword").text;
+    broker.prefix = trimmed(m_controls.at("Edit_MqttPrefix").text);
+    checkTopicPrefix(broker.prefix);
+    broker.tls = m_controls.at("CB_MqttTls").checked;
+    return broker;
+}
+
+void Publisher::switched()
+{
+    const bool on = m_onBox.checked;
+    if (on == m_on) {
+        return;
+    }
+    if (!on) {
+        m_on = false;
+        m_link.stop(MqttMessage{statusTopic(m_prefix), std::string(kOffline), true});
+        linkStateChanged(LinkState::Off);
+        saveMark();
+        return;
+    }
+    BrokerSettings broker;
+    try {
+        broker = settingsFromControls();
+    } catch (const std::invalid_argument&) {
+        m_controls.setChecked(m_onBox, false);
+        throw;
+    }
+    m_on = true;
+    m_prefix = broker.prefix;
+    m_discovery = m_controls.at("CB_MqttDiscovery").checked;
+    m_refusalTold = false;
+    const MqttMessage online{statusTopic(m_prefix), std::string(kOnline), true};
+    const MqttMessage offline{statusTopic(m_prefix), std::string(kOffline), true};
+    m_link.start({.broker = broker, .clientId = m_clientId, .will = offline, .birth = online});
+}
+
+bool Publisher::forwarding() const { return m_on && m_follower.pending(); }
+
+void Publisher::shutDown()
+{
+    if (m_on) {
+        m_on = false;
+        m_link.stop(MqttMessage{statusTopic(m_prefix), std::string(kOffline), true});
+    }
+    saveMark();
+}
+
+void Publisher::linkStateChanged(LinkState state)
+{
+    if (!m_on && state != LinkState::Off) {
+        return; // a late word from a link already stopped
+    }
+    m_state = state;
+    m_controls.setCaption(m_stateLabel, std::string(stateText(state)));
+    if (state != LinkState::Connected) {
+        // Unconfirmed lines go out again on the next connection.
+        m_inFlight.clear();
+    }
+    switch (state) {
+    case LinkState::Lost: m_warnings.set(kWarningSlot, std::string(kLostWarning)); break;
+    case LinkState::Refused: m_warnings.set(kWarningSlot, std::string(kRefusedWarning)); break;
+    default: m_warnings.clear(kWarningSlot); break;
+    }
+    if (state == LinkState::Connected) {
+        announceObjects();
+        pump();
+    }
+    // Said once each time publishing is switched on, not at every retry.
+    if (state == LinkState::Refused && !m_refusalTold) {
+        m_refusalTold = true;
+        m_peers.tell(std::string(kRefusedMessage));
+    }
+}
+
+void Publisher::announceObjects()
+{
+    if (!m_discovery) {
+        return;
+    }
+    for (const std::string& account : m_peers.supervisedAccounts()) {
+        for (const MqttMessage& message : discoveryMessages(m_prefix, account)) {
+            m_link.publish(message);
+        }
+    }
+}
+
+void Publisher::schedulePump()
+{
+    if (m_pumpDue || !m_on) {
+        return;
+    }
+    // Never inside the report's own handling: its panel is answered first.
+    m_pumpDue = true;
+    m_defer(0, [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired()) {
+            m_pumpDue = false;
+            pump();
+        }
+    });
+}
+
+void Publisher::pump()
+{
+    if (!m_on) {
+        return;
+    }
+    if (m_follower.restartIfEmptied()) {
+        m_inFlight.clear();
+        scheduleMarkSave();
+    }
+    if (m_state != LinkState::Connected) {
+        return;
+    }
+    while (static_cast<int>(m_inFlight.size()) < kWindow &&
+           static_cast<int>(m_inFlight.size()) < m_follower.available()) {
+        const int offset = static_cast<int>(m_inFlight.size());
+        const std::string& line = m_follower.line(offset);
+        const std::optional<std::string> report = core::forwardedLine(line);
+        if (!report) {
+            m_inFlight.push_back({0, true}); // no report in it: nothing to publish
+            continue;
+        }
+        const std::string_view account = core::account(*report);
+        const std::string address = m_peers.address(account);
+        const std::string event = *eventMessage(line, m_follower.cursor() + offset + 1, address);
+        const std::optional<int> id = m_link.publish({eventsTopic(m_prefix), event, false});
+        if (!id) {
+            break; // the connection just ended; its state change is on the way
+        }
+        m_inFlight.push_back({*id, false});
+        m_link.publish({objectTopic(m_prefix, account),
+                        objectStateMessage(account, address, m_peers.lost(account), event), true});
+    }
+    advance();
+}
+
+void Publisher::confirmed(int id)
+{
+    for (InFlight& entry : m_inFlight) {
+        if (entry.id == id && !entry.confirmed) {
+            entry.confirmed = true;
+            advance();
+            pump();
+            return;
+        }
+    }
+}
+
+void Publisher::advance()
+{
+    bool moved = false;
+    while (!m_inFlight.empty() && m_inFlight.front().confirmed) {
+        m_inFlight.pop_front();
+        m_follower.advance();
+        moved = true;
+    }
+    if (moved) {
+        scheduleMarkSave();
+    }
+}
+
+void Publisher::scheduleMarkSave()
+{
+    if (m_markSaveDue) {
+        return;
+    }
+    m_markSaveDue = true;
+    m_defer(kMarkSaveMilliseconds, [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired()) {
+            saveMark();
+        }
+    });
+}
+
+void Publisher::saveMark()
+{
+    m_markSaveDue = false;
+    const core::FollowerMark mark = m_follower.mark();
+    if (mark == m_savedMark) {
+        return;
+    }
+    try {
+        m_cursorFile.save(mark);
+        m_savedMark = mark;
+    } catch (const core::FileError& error) {
+        // Only a restart would suffer: it publishes again from an older line.
+        if (!m_markFailureTold) {
+            m_markFailureTold = true;
+            std::fprintf(stderr, "dravnik: MQTT: %s\n", error.what());
+        }
+    }
+}
+
+} // namespace dravnik::mqtt

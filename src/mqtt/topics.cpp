@@ -1,0 +1,33 @@
+#include "mqtt/topics.h"
+
+namespace dravnik::mqtt {
+
+std::string eventsTopic(std::string_view prefix) { return std::string(prefix) + "/events"; }
+
+std::string statusTopic(std::string_view prefix) { return std::string(prefix) + "/status"; }
+
+std::string objectTopic(std::string_view prefix, std::string_view account)
+{
+    return std::string(prefix) + "/objects/" + topicLevel(account);
+}
+
+std::string topicLevel(std::string_view bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string level;
+    for (const char c : bytes) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
+                           c == '_';
+        if (plain) {
+            level.push_back(c);
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            level.push_back('%');
+            level.push_back(kHex[byte >> 4]);
+            level.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return level;
+}
+
+} // namespace dravnik::mqtt

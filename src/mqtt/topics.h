@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dravnik::mqtt {
+
+// The topics of one desk, all under its prefix:
+//   <prefix>/events            every journaled report, in journal order
+//   <prefix>/status            "online" while the desk runs, "offline" else (retained)
+//   <prefix>/objects/<object>  an object's last event and supervision state (retained)
+std::string eventsTopic(std::string_view prefix);
+std::string statusTopic(std::string_view prefix);
+std::string objectTopic(std::string_view prefix, std::string_view account);
+
+inline constexpr std::string_view kOnline = "online";
+inline constexpr std::string_view kOffline = "offline";
+
+// One topic level made of any bytes: letters, digits, "-" and "_" stay,
+// every other byte becomes "%XX", so an odd account can never reach another
+// topic, a wildcard or invalid UTF-8.
+std::string topicLevel(std::string_view bytes);
+
+} // namespace dravnik::mqtt

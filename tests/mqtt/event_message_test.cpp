@@ -1,0 +1,96 @@
+#include "mqtt/event_message.h"
+#include "mqtt/home_assistant.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace dravnik;
+using namespace dravnik::mqtt;
+
+namespace {
+
+// Kyiv's rules written out, so the test needs no time-zone database.
+class KyivTime : public ::testing::Test {
+protected:
+    KyivTime()
+    {
+        const char* previous = std::getenv("TZ");
+        m_previous = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+        ::setenv("TZ", "EET-2EEST,M3.5.0/3,M10.5.0/4", 1);
+        ::tzset();
+    }
+    ~KyivTime() override
+    {
+        if (m_previous) {
+            ::setenv("TZ", m_previous->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+} // namespace
+
+TEST_F(KyivTime, TimesCarryTheOffsetOfTheirDay)
+{
+    EXPECT_EQ(isoLocalTime({2026, 12, 12, 11, 2, 33}), "2026-12-12T11:02:33+02:00");
+    EXPECT_EQ(isoLocalTime({2026, 7, 1, 0, 0, 0}), "2026-07-01T00:00:00+03:00");
+}
+
+TEST_F(KyivTime, AJournalLineBecomesTheDocumentedObject)
+{
+    EXPECT_EQ(eventMessage("12.12.26 11:02:33 TCP: 1234->E130->01->003", 57, "Київ, вул. Хрещатик 22"),
+              R"({"line":"12.12.26 11:02:33 TCP: 1234->E130->01->003","number":57,)"
+              R"("time":"2026-12-12T11:02:33+02:00","port":"TCP","object":"1234","event":"E130",)"
+              R"("text":"Тривога в зоні","category":1,"restore":false,"group":"01","zone":"003",)"
+              R"("address":"Київ, вул. Хрещатик 22"})");
+
+    // A restore, a qualifier digit as some senders write it, a supervision line.
+    const auto restore = eventMessage("12.12.26 11:05:00 COM: 2001->3301->00->000", 58, "");
+    ASSERT_TRUE(restore);
+    EXPECT_NE(restore->find(R"("event":"R301","text":"Відновлення-)"), std::string::npos) << *restore;
+    EXPECT_NE(restore->find(R"("category":3,"restore":true)"), std::string::npos) << *restore;
+    const auto loss = eventMessage("12.12.26 11:06:00 TST: 4410->E350->00->000", 59, "");
+    ASSERT_TRUE(loss);
+    EXPECT_NE(loss->find(R"("port":"TST","object":"4410","event":"E350")"), std::string::npos) << *loss;
+
+    // Windows-1251 bytes of a hand-edited line arrive as UTF-8.
+    const auto odd = eventMessage("12.12.26 11:07:00 TCP: \xC0\xC1" "12->E130->01->003", 60, "");
+    ASSERT_TRUE(odd);
+    EXPECT_NE(odd->find(R"("object":"АБ12")"), std::string::npos) << *odd;
+
+    EXPECT_EQ(eventMessage("not a journal line", 1, ""), std::nullopt);
+    EXPECT_EQ(eventMessage("12.12.26 11:02:33 TCP: 1234->E130->01->0033", 1, ""), std::nullopt);
+}
+
+TEST(ObjectState, HoldsTheLastEventAndTheSupervisionState)
+{
+    EXPECT_EQ(objectStateMessage("1234", "Склад", true, R"({"number":1})"),
+              R"({"object":"1234","address":"Склад","supervision":"lost","last":{"number":1}})");
+    EXPECT_EQ(objectStateMessage("1234", "", false, "{}"),
+              R"({"object":"1234","address":"","supervision":"heard","last":{}})");
+    EXPECT_EQ(objectStateMessage("1234", "", std::nullopt, "{}"), R"({"object":"1234","address":"","last":{}})");
+}
+
+TEST(HomeAssistant, AnnouncesAConnectivitySensorAndALastEventSensorPerObject)
+{
+    const std::vector<MqttMessage> messages = discoveryMessages("site/desk", "12/4");
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_EQ(messages[0].topic, "homeassistant/binary_sensor/dravnik_site_2Fdesk/12_2F4_link/config");
+    EXPECT_EQ(messages[1].topic, "homeassistant/sensor/dravnik_site_2Fdesk/12_2F4_event/config");
+    for (const MqttMessage& message : messages) {
+        EXPECT_TRUE(message.retain);
+        EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(message.payload)).isObject()) << message.payload;
+        EXPECT_NE(message.payload.find(R"("state_topic":"site/desk/objects/12%2F4")"), std::string::npos);
+        EXPECT_NE(message.payload.find(R"("availability_topic":"site/desk/status")"), std::string::npos);
+    }
+    EXPECT_NE(messages[0].payload.find(R"("device_class":"connectivity")"), std::string::npos);
+}
