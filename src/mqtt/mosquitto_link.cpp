@@ -19,6 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kKeepAliveSeconds = 30;
+// Messages on their way to the broker at once; more wait in the library.
+constexpr int kSendMaximum = 256;
 constexpr int kLoopMilliseconds = 100; // how soon a stop is noticed
 constexpr std::chrono::milliseconds kFirstRetry = 250ms;
 constexpr std::chrono::milliseconds kLongestRetry = 5s;
@@ -148,6 +150,7 @@ MosquittoLink::Session::Outcome MosquittoLink::Session::connectOnce(unsigned num
     mosquitto_threaded_set(handle, true);
     mosquitto_int_option(handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_int_option(handle, MOSQ_OPT_TCP_NODELAY, 1);
+    mosquitto_int_option(handle, MOSQ_OPT_SEND_MAXIMUM, kSendMaximum);
     mosquitto_connect_callback_set(handle, &Session::onConnect);
     mosquitto_publish_callback_set(handle, &Session::onPublish);
     mosquitto_message_callback_set(handle, &Session::onMessage);
