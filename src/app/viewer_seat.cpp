@@ -19,7 +19,8 @@ namespace {
 // whatever input the desk has that this seat does not know.
 core::PortTag portTagOf(std::string_view text)
 {
-    for (const core::PortTag tag : {core::PortTag::Tcp, core::PortTag::Com, core::PortTag::Grf, core::PortTag::Tst}) {
+    for (const core::PortTag tag :
+         {core::PortTag::Tcp, core::PortTag::Com, core::PortTag::Grf, core::PortTag::Tst, core::PortTag::Sia}) {
         if (core::tagText(tag) == text) {
             return tag;
         }
