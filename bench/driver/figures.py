@@ -83,7 +83,7 @@ def sim_line(label, summary, extra=""):
             f"max {latency['max']} ms{cpu}{stopped}{extra}")
 
 
-def console_run(tools, folder, mode, reports, connections, prefilled=0, extra=(), keys=None):
+def console_run(tools, folder, mode, reports, connections, prefilled=0, extra=(), keys=None, console_args=()):
     """A fresh console on its own ports and working folder, one sim run against
     it, then the journal compared with what the sim saw acknowledged."""
     workdir = prepare_workdir(folder, prefilled)
@@ -91,7 +91,7 @@ def console_run(tools, folder, mode, reports, connections, prefilled=0, extra=()
         (workdir / "SiaKeys.txt").write_bytes(keys)
     tcp_port, udp_port, dc09_port = free_port("tcp"), free_port("udp"), free_port("dc09")
     settings = settings_file(folder.parent / f"{folder.name}.ini", tcp_port, udp_port, dc09_port)
-    with Console(tools.console, workdir, settings) as console:
+    with Console(tools.console, workdir, settings, console_args) as console:
         port = {"tcp": tcp_port, "udp": udp_port, "dc09": dc09_port}[mode]
         summary = run_sim(tools.sim, mode, f"127.0.0.1:{port}", reports, connections, console.pid, extra=extra)
         summary["peak_rss_kib"] = console.peak_rss_kib()
