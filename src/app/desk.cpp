@@ -40,11 +40,12 @@ core::ControlSet Desk::defineAllControls()
 }
 
 Desk::Desk(Environment environment)
-    : m_env(std::move(environment)), m_controls(defineAllControls()), m_journal("events.txt", m_env.clock),
+    : m_env(std::move(environment)), m_controls(defineAllControls()),
+      m_sounds(m_env.sounds, m_controls.at("CB_Sounds")), m_journal("events.txt", m_env.clock),
       m_objects("Objects.txt"),
-      m_decoder(m_table, m_objects, m_journal, m_env.clock, m_env.sounds, m_status, m_controls),
+      m_decoder(m_table, m_objects, m_journal, m_env.clock, m_sounds, m_status, m_controls),
       m_ackLog(core::kAckFileName),
-      m_alarms(m_table, m_journal, m_ackLog, m_env.clock, m_env.sounds, m_status, m_controls),
+      m_alarms(m_table, m_journal, m_ackLog, m_env.clock, m_sounds, m_status, m_controls),
       m_commands(m_controls, m_decoder, m_env.dialogs),
       m_heartbeatTimer(retransmit::Retransmitter::kFirstHeartbeatMilliseconds,
                        [this] { runAction([this] { m_retransmitter->TimerHeartbeatTimer(); }); }),
@@ -57,7 +58,7 @@ Desk::Desk(Environment environment)
                  [this] { runAction([this] { m_retransmitter->Timer_RetTimer(); }); })
 {
     m_supervision = std::make_unique<supervision::SupervisionList>(m_objects, m_journal, m_decoder, m_guard,
-                                                                   m_env.sounds, m_env.dialogs);
+                                                                   m_sounds, m_env.dialogs);
     m_road = std::make_unique<receivers::ReportRoad>(
         m_guard, m_journal, m_decoder, m_commands,
         [this](std::string_view account) { m_supervision->ResetSupervisionCounter(account); },
@@ -66,10 +67,10 @@ Desk::Desk(Environment environment)
         [this](std::function<void()> task) {
             QMetaObject::invokeMethod(&m_context, std::move(task), Qt::QueuedConnection);
         });
-    m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_env.dialogs, m_env.sounds);
+    m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_env.dialogs, m_sounds);
     m_serialReceiver =
-        std::make_unique<receivers::SerialReceiver>(m_receiverPort, m_controls, m_env.sounds, m_warnings, *m_road);
-    m_retransmitter = std::make_unique<retransmit::Retransmitter>(m_retransmitPort, m_journal, m_controls, m_env.sounds,
+        std::make_unique<receivers::SerialReceiver>(m_receiverPort, m_controls, m_sounds, m_warnings, *m_road);
+    m_retransmitter = std::make_unique<retransmit::Retransmitter>(m_retransmitPort, m_journal, m_controls, m_sounds,
                                                                   m_heartbeatTimer, deferOnLoop());
     // Unique among the clients of a broker while this desk runs.
     const std::string clientId = "dravnik-desk-" + QSysInfo::machineHostName().toStdString() + "-" +
@@ -415,7 +416,7 @@ void Desk::toggleSettingsPanel()
 
 void Desk::openDeviceManager()
 {
-    m_env.sounds.play(core::Sound::Information);
+    m_sounds.play(core::Sound::Information);
     if (m_env.openDeviceManager) {
         m_env.openDeviceManager();
     }

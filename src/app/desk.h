@@ -3,6 +3,7 @@
 #include "app/persisted_settings.h"
 #include "app/qt_interval_timer.h"
 #include "app/settings_store.h"
+#include "app/switched_sounds.h"
 #include "core/ack_log.h"
 #include "core/alarm_acknowledgement.h"
 #include "core/clock.h"
@@ -134,6 +135,7 @@ private:
     Environment m_env;
     QObject m_context; // owns the deferred tasks; they die with the desk
     core::ControlSet m_controls;
+    SwitchedSounds m_sounds;
     core::StatusBar m_status;
     core::StatusWarnings m_warnings{m_status};
     core::EventTable m_table;

@@ -321,6 +321,19 @@ TEST_F(DeskTest, AnAcknowledgementThatCannotBeRecordedIsShownAndTheAlarmWaitsOn)
     EXPECT_NE(desk->table().awaiting(1), 0U);
 }
 
+TEST_F(DeskTest, TheSoundsBoxSilencesEverySoundNotOnlyTheEvents)
+{
+    start();
+    desk->click("Label1");
+    EXPECT_EQ(sounds.played, std::vector<core::Sound>{core::Sound::Information});
+    desk->setChecked("CB_Sounds", false);
+    desk->click("Label1");
+    std::filesystem::remove("Objects.txt");
+    desk->click("sButton_OpenTests"); // the question sound of a missing object file
+    EXPECT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(sounds.played, std::vector<core::Sound>{core::Sound::Information});
+}
+
 TEST_F(DeskTest, TheRepeatPeriodTakesDigitsOnlyAndPersists)
 {
     start();
