@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kAlarmCategory = 1;
 constexpr int kTroubleCategory = 3;
-constexpr std::size_t kDateTimeLength = 17; // "dd.mm.yy hh:mm:ss" at the start of a journal line
 
 } // namespace
 
@@ -39,18 +38,10 @@ AlarmAcknowledgement::AlarmAcknowledgement(EventTable& table, const Journal& jou
 
 std::string AlarmAcknowledgement::journalLineOf(const ShownEvent& event) const
 {
-    // The road journals a report just before showing it, so the journal's
-    // last line is this event's, to the byte. Should it not be (a line the
-    // journal could not list), the line is composed as the journal would.
-    const std::string composed = composeJournalLine(event.when, journalPrefix(event.tag), event.line);
-    if (!m_journal.lines().empty()) {
-        const std::string& last = m_journal.lines().back();
-        if (last.size() == composed.size() && last.compare(kDateTimeLength, std::string::npos, composed,
-                                                           kDateTimeLength, std::string::npos) == 0) {
-            return last;
-        }
-    }
-    return composed;
+    // A report is shown right after the append that journaled it (with the
+    // others of its turn, all at one time), so composing it as the journal
+    // did gives its line to the byte.
+    return composeJournalLine(m_journal.lastAppendTime(), journalPrefix(event.tag), event.line);
 }
 
 void AlarmAcknowledgement::eventShown(const ShownEvent& event)

@@ -86,6 +86,7 @@ void Journal::JournalAppendAll(std::span<const JournalEntry> entries)
             bytes += "\r\n";
         }
         file.appendDurably(bytes);
+        m_lastAppendTime = now;
 
         if (listIsCurrent) {
             std::move(added.begin(), added.end(), std::back_inserter(m_lines));

@@ -47,6 +47,9 @@ public:
     void JournalAppendAll(std::span<const JournalEntry> entries);
 
     const std::vector<std::string>& lines() const { return m_lines; } // sMemoOpis
+    // The time written in every line of the latest append: with the report,
+    // it gives that report's journal line to the byte.
+    const LocalDateTime& lastAppendTime() const { return m_lastAppendTime; }
     int lineCount() const { return static_cast<int>(m_lines.size()); }
     int JournalLineCount() const { return m_count; }
 
@@ -79,6 +82,7 @@ private:
     bool m_fileEndsWithBreak = true;
     FileStamp m_stamp;
     bool m_healthy = true;
+    LocalDateTime m_lastAppendTime;
 };
 
 } // namespace dravnik::core

@@ -139,10 +139,19 @@ TEST_F(AlarmAcknowledgementTest, TheRecordHoldsTheJournalLineAsJournaled)
     // The row shows E130 for the qualifier digit 1; the journal keeps the digit.
     report("5010 185555113001003\x14", PortTag::Com);
     report(makeSystemLine("1234", 'E', "350"), PortTag::Tst);
-    tick(3);
-    EXPECT_EQ(acks.acknowledgeAll(), 2);
+    // Reports of one turn are journaled together, then shown one by one,
+    // here only after the clock has gone on.
+    const std::string group[] = {kTrouble, kAlarm};
+    journal.JournalAppendAll({{{" TCP: ", group[0]}, {" TCP: ", group[1]}}});
+    tick(1);
+    decoder.AddEvent(PortTag::Tcp, group[0]);
+    decoder.AddEvent(PortTag::Tcp, group[1]);
+    tick(2);
+    EXPECT_EQ(acks.acknowledgeAll(), 4);
     EXPECT_EQ(dir.read("Acks.txt"), "09.12.25 18:30:08 09.12.25 18:30:05 COM: 5555->1130->01->003 3\r\n"
-                                    "09.12.25 18:30:08 09.12.25 18:30:05 TST: 1234->E350->00->000 3\r\n");
+                                    "09.12.25 18:30:08 09.12.25 18:30:05 TST: 1234->E350->00->000 3\r\n"
+                                    "09.12.25 18:30:08 09.12.25 18:30:05 TCP: 5555->E301->01->004 2\r\n"
+                                    "09.12.25 18:30:08 09.12.25 18:30:05 TCP: 5555->E130->01->003 2\r\n");
 }
 
 TEST_F(AlarmAcknowledgementTest, AlarmsWhoseRowsLeftTheTableStayCountedUntilAllAreAcknowledged)
