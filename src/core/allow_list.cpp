@@ -1,0 +1,92 @@
+#include "core/allow_list.h"
+
+#include "core/text_lines.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+
+namespace dravnik::core {
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Keeps the first `bits` bits of the address and clears the rest.
+IpAddress masked(IpAddress address, int bits)
+{
+    for (int i = 0; i < 16; ++i) {
+        const int keep = std::clamp(bits - 8 * i, 0, 8);
+        address.bytes[static_cast<std::size_t>(i)] &= static_cast<std::uint8_t>(0xFF00 >> keep);
+    }
+    return address;
+}
+
+std::optional<AllowList::Network> parseEntry(std::string_view entry)
+{
+    const std::size_t slash = entry.find('/');
+    const std::optional<IpAddress> address = parseIpAddress(entry.substr(0, slash));
+    if (!address) {
+        return std::nullopt;
+    }
+    // An IPv4 prefix counts within the last 32 of the mapped form's bits.
+    const int offset = address->isIpv4() && entry.substr(0, slash).find(':') == std::string_view::npos ? 96 : 0;
+    int bits = 128 - offset;
+    if (slash != std::string_view::npos) {
+        const std::string_view digits = entry.substr(slash + 1);
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, bits);
+        if (digits.empty() || digits.front() == '-' || error != std::errc{} || stop != end || bits > 128 - offset) {
+            return std::nullopt;
+        }
+    }
+    return AllowList::Network{masked(*address, offset + bits), offset + bits};
+}
+
+} // namespace
+
+AllowList AllowList::parse(std::string_view text)
+{
+    AllowList list;
+    // Windows editors may start the file with a UTF-8 byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    int number = 0;
+    for (const std::string& line : splitLines(text)) {
+        ++number;
+        const std::string_view entry = trimmed(std::string_view(line).substr(0, line.find(';')));
+        if (entry.empty()) {
+            continue;
+        }
+        if (const std::optional<Network> network = parseEntry(entry)) {
+            list.m_networks.push_back(*network);
+        } else {
+            list.m_badLines.push_back(number);
+        }
+    }
+    return list;
+}
+
+bool AllowList::allows(const IpAddress& sender) const
+{
+    if (!restricts()) {
+        return true;
+    }
+    for (const Network& network : m_networks) {
+        if (masked(sender, network.prefixBits) == network.address) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace dravnik::core
