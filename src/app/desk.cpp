@@ -1,5 +1,6 @@
 #include "app/desk.h"
 
+#include "app/open_secrets.h"
 #include "app/table_layout.h"
 #include "app/window_controls.h"
 #include "core/cp1251.h"
@@ -167,6 +168,7 @@ void Desk::FormCreate()
     if (m_env.mqttBroker) {
         m_publisher->useBroker(*m_env.mqttBroker);
     }
+    warnOfOpenSecrets();
     prepareEventTable(m_table);
 
     try {
@@ -175,6 +177,14 @@ void Desk::FormCreate()
         showError(error.what());
     }
     connectAutomatically();
+}
+
+void Desk::warnOfOpenSecrets()
+{
+    // Told once, at start: the files are the installer's to mend, and the
+    // console runs on meanwhile.
+    const std::string warning = openSecretsWarning({m_env.settings.file(), std::filesystem::path("SiaKeys.txt")});
+    m_warnings.set("open-secrets", warning);
 }
 
 void Desk::connectAutomatically()

@@ -123,6 +123,7 @@ private:
     void runAction(const std::function<void()>& action);
     void showError(const std::string& text);
     core::Control& reachable(std::string_view name);
+    void warnOfOpenSecrets();
     void connectAutomatically();
     void startPublishing();
     mqtt::PublisherPeers publisherPeers();

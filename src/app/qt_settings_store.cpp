@@ -1,5 +1,7 @@
 #include "app/qt_settings_store.h"
 
+#include "core/durable_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -111,8 +113,27 @@ void QtSettingsStore::writeBoolean(std::string_view name, bool value)
 #endif
 }
 
+std::filesystem::path QtSettingsStore::file() const
+{
+    if (m_settings->format() != QSettings::IniFormat) {
+        return {};
+    }
+    return std::filesystem::path(m_settings->fileName().toStdString());
+}
+
 bool QtSettingsStore::flush()
 {
+    // The INI file is replaced by a new one that keeps the old one's mode:
+    // a file that is private before the write stays private after it.
+    if (const std::filesystem::path ini = file(); !ini.empty()) {
+        try {
+            QDir().mkpath(QFileInfo(m_settings->fileName()).absolutePath());
+            core::keepToOwner(ini);
+        } catch (const core::FileError&) {
+            // The values are still worth keeping; the warning at the next
+            // start tells the operator if the file is open to others.
+        }
+    }
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

@@ -23,7 +23,9 @@ public:
     void writeString(std::string_view name, std::string_view value) override;
     void writeInteger(std::string_view name, int value) override;
     void writeBoolean(std::string_view name, bool value) override;
+    // An INI file is made the console user's alone before it is written.
     bool flush() override;
+    std::filesystem::path file() const override;
 
     QString location() const;
 

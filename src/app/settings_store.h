@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ public:
     virtual void writeBoolean(std::string_view name, bool value) = 0;
     // Makes the writes durable; false when they could not be stored.
     virtual bool flush() = 0;
+
+    // The file the values live in; empty where they live elsewhere (the
+    // registry). They may include a password, so it must stay private.
+    virtual std::filesystem::path file() const { return {}; }
 };
 
 } // namespace dravnik::app

@@ -98,6 +98,24 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path)
     return stampFrom(info);
 }
 
+bool readableByOthers(const std::filesystem::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+void keepToOwner(const std::filesystem::path& path)
+{
+    constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+    if (::chmod(path.c_str(), kOwnerOnly) == 0) {
+        return;
+    }
+    if (errno != ENOENT) {
+        fail("cannot protect", path.string(), errno);
+    }
+    ::close(openOrThrow(path, O_WRONLY | O_CREAT, kOwnerOnly));
+}
+
 bool modifiedLately(const FileStamp& stamp)
 {
     constexpr std::int64_t kMargin = 2'000'000'000; // two seconds, far above any timestamp step

@@ -31,6 +31,13 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 // carry the same stamp (timestamps advance in coarse steps).
 bool modifiedLately(const FileStamp& stamp);
 
+// Whether a file exists and someone besides its owner may read it.
+bool readableByOthers(const std::filesystem::path& path);
+
+// Makes a file readable and writable by its owner alone (0600), creating it
+// empty when it is missing, so what is written into it later stays private.
+void keepToOwner(const std::filesystem::path& path); // throws FileError
+
 enum class IfMissing { Fail, Create };
 
 // A file opened for reading and appending. By default it must exist; a file

@@ -1,5 +1,6 @@
 #include "app/persisted_settings.h"
 #include "app/qt_settings_store.h"
+#include "core/durable_file.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +109,21 @@ TEST_F(PersistedSettingsTest, AStoreThatCannotBeWrittenSaysSo)
 {
     QtSettingsStore store(QStringLiteral("dravnik"), QStringLiteral("/proc/no-such-folder/s.ini"));
     EXPECT_FALSE(saveSettings(store, controls, position));
+}
+
+TEST_F(PersistedSettingsTest, TheSettingsFileIsWrittenForTheConsolesUserAlone)
+{
+    // A password may be among the values: a new file and one an installer
+    // left open to others are both private once written.
+    const std::filesystem::path fresh = dir / "new folder" / "s.ini";
+    writeIni("[General]\nCB_Sounds.Checked=false\n");
+    std::filesystem::permissions(dir / "s.ini", std::filesystem::perms(0644));
+    ASSERT_TRUE(core::readableByOthers(dir / "s.ini"));
+    for (const std::filesystem::path& path : {fresh, dir / "s.ini"}) {
+        QtSettingsStore store(QStringLiteral("dravnik"), QString::fromStdString(path.string()));
+        EXPECT_EQ(store.file(), path);
+        ASSERT_TRUE(saveSettings(store, controls, position)) << path;
+        EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600)) << path;
+        EXPECT_FALSE(core::readableByOthers(path));
+    }
 }
