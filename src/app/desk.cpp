@@ -68,7 +68,7 @@ Desk::Desk(Environment environment)
         [this](std::function<void()> task) {
             QMetaObject::invokeMethod(&m_context, std::move(task), Qt::QueuedConnection);
         });
-    m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_env.dialogs, m_sounds);
+    m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_senderGate, m_env.dialogs, m_sounds);
     m_serialReceiver =
         std::make_unique<receivers::SerialReceiver>(m_receiverPort, m_controls, m_sounds, m_warnings, *m_road);
     m_retransmitter = std::make_unique<retransmit::Retransmitter>(m_retransmitPort, m_journal, m_controls, m_sounds,
@@ -85,7 +85,10 @@ Desk::Desk(Environment environment)
         std::string(kLongCaption),
         supervision::TickHooks{[this] { return m_servers->refreshConnectionCount(); },
                                [this] { return m_retransmitter->forwarding() || m_publisher->forwarding(); },
-                               [this] { m_serialReceiver->secondPassed(); }});
+                               [this] {
+                                   m_serialReceiver->secondPassed();
+                                   m_senderGate.secondPassed();
+                               }});
     m_tableFiles = std::make_unique<supervision::TableFiles>(m_table, m_controls, m_status, m_env.dialogs,
                                                              std::filesystem::path("."), m_env.programFolder);
 
@@ -183,8 +186,8 @@ void Desk::warnOfOpenSecrets()
 {
     // Told once, at start: the files are the installer's to mend, and the
     // console runs on meanwhile.
-    const std::string warning = openSecretsWarning({m_env.settings.file(), std::filesystem::path("SiaKeys.txt")});
-    m_warnings.set("open-secrets", warning);
+    m_warnings.set("open-secrets",
+                   openSecretsWarning({m_env.settings.file(), std::filesystem::path(receivers::kSiaKeysFile)}));
 }
 
 void Desk::connectAutomatically()

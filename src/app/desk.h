@@ -24,6 +24,7 @@
 #include "receivers/qt_serial_port.h"
 #include "receivers/remote_commands.h"
 #include "receivers/report_road.h"
+#include "receivers/sender_gate.h"
 #include "receivers/serial_receiver.h"
 #include "receivers/server_group.h"
 #include "retransmit/retransmitter.h"
@@ -149,6 +150,7 @@ private:
     receivers::RemoteCommands m_commands;
     std::unique_ptr<supervision::SupervisionList> m_supervision;
     std::unique_ptr<receivers::ReportRoad> m_road;
+    receivers::SenderGate m_senderGate{m_warnings};
     std::unique_ptr<receivers::ServerGroup> m_servers;
     receivers::QtSerialPort m_receiverPort;
     std::unique_ptr<receivers::SerialReceiver> m_serialReceiver;

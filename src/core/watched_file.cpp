@@ -11,10 +11,12 @@ bool WatchedFile::refresh()
         return false;
     }
     m_stamp.reset();
+    m_readFailed = false;
     try {
         m_text = stamp ? readWholeFile(m_path) : std::string{};
     } catch (const FileError&) {
         m_text.clear();
+        m_readFailed = true;
         return true;
     }
     m_stamp = stamp;

@@ -28,11 +28,14 @@ public:
     const std::string& readNow();
 
     const std::string& text() const { return m_text; }
+    // The file is there but its last reading failed (its text reads as empty).
+    bool readFailed() const { return m_readFailed; }
 
 private:
     std::filesystem::path m_path;
     std::string m_text;
     std::optional<FileStamp> m_stamp; // of m_text; nullopt: read again at the next refresh
+    bool m_readFailed = false;
 };
 
 } // namespace dravnik::core

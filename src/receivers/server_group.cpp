@@ -22,14 +22,14 @@ void ServerGroup::defineControls(core::ControlSet& controls)
     controls.add({.name = "ButtonDisconnect", .caption = "Відключити", .enabled = false});
 }
 
-ServerGroup::ServerGroup(core::ControlSet& controls, ReportRoad& road, core::Dialogs& dialogs,
+ServerGroup::ServerGroup(core::ControlSet& controls, ReportRoad& road, SenderGate& gate, core::Dialogs& dialogs,
                          core::SoundPlayer& sounds)
     : m_controls(controls), m_dialogs(dialogs), m_sounds(sounds), m_address(controls.at("AdvMaskEdit_IP_ADR")),
       m_tcpPort(controls.at("AdvEdit_PortServer")), m_udpPort(controls.at("EDIT_PORT_UDP")),
       m_dc09Port(controls.at("EDIT_PORT_DC09")), m_connect(controls.at("ButtonConnect")),
-      m_disconnect(controls.at("ButtonDisconnect")), m_tcp(road, [this] { return m_connectionCount; }), m_udp(road),
-      m_dc09(road, [this] { return m_connectionCount; },
-             [this](const std::string& text) { m_dialogs.message(text, core::MessageKind::Warning); })
+      m_disconnect(controls.at("ButtonDisconnect")), m_tcp(road, gate, [this] { return m_connectionCount; }),
+      m_udp(road, gate), m_dc09(road, [this] { return m_connectionCount; },
+                                [this](const std::string& text) { m_dialogs.message(text, core::MessageKind::Warning); })
 {
 }
 

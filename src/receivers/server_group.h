@@ -5,6 +5,7 @@
 #include "core/sounds.h"
 #include "receivers/dc09_receiver.h"
 #include "receivers/report_road.h"
+#include "receivers/sender_gate.h"
 #include "receivers/tcp_receiver.h"
 #include "receivers/udp_receiver.h"
 
@@ -18,7 +19,9 @@ class ServerGroup final {
 public:
     static void defineControls(core::ControlSet& controls);
 
-    ServerGroup(core::ControlSet& controls, ReportRoad& road, core::Dialogs& dialogs, core::SoundPlayer& sounds);
+    // Every server asks the gate who may report.
+    ServerGroup(core::ControlSet& controls, ReportRoad& road, SenderGate& gate, core::Dialogs& dialogs,
+                core::SoundPlayer& sounds);
 
     // Starts the TCP server, the UDP server and the DC-09 input from the
     // settings; the controls switch only when all run. Throws

@@ -1,6 +1,8 @@
 #include "receivers/tcp_receiver.h"
 
 #include "receivers/bind_error.h"
+#include "receivers/connection_choice.h"
+#include "receivers/sender_address.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace dravnik::receivers {
 namespace {
@@ -28,8 +31,8 @@ constexpr int kAcceptRetryMilliseconds = 200;
 
 } // namespace
 
-TcpReceiver::TcpReceiver(ReportRoad& road, CountAtLastTick countAtLastTick, QObject* parent)
-    : QObject(parent), m_road(road), m_countAtLastTick(std::move(countAtLastTick))
+TcpReceiver::TcpReceiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, QObject* parent)
+    : QObject(parent), m_road(road), m_gate(gate), m_countAtLastTick(std::move(countAtLastTick))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &TcpReceiver::acceptPending);
     connect(&m_server, &QTcpServer::acceptError, this, &TcpReceiver::retryAcceptingLater);
@@ -61,20 +64,37 @@ void TcpReceiver::stop()
 void TcpReceiver::acceptPending()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        const core::IpAddress sender = senderAddress(socket->peerAddress());
+        if (!m_gate.admits(sender)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setReadBufferSize(kReadBufferSize);
         // A reply is a whole message; holding it back to coalesce gains nothing.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // The new connection is always served; only older ones make room.
         if (m_countAtLastTick() >= kConnectionLimit && !m_connections.empty()) {
-            closeConnection(m_connections.front().socket);
+            makeRoom(sender);
         }
         const auto connection =
-            m_connections.insert(m_connections.end(), Connection{socket, std::make_shared<LineFramer>()});
+            m_connections.insert(m_connections.end(), Connection{socket, sender, std::make_shared<LineFramer>()});
         // The entry lives until forget() disconnects the socket from us.
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { read(*connection); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { closeConnection(socket); });
     }
+}
+
+void TcpReceiver::makeRoom(const core::IpAddress& newcomer)
+{
+    std::vector<core::IpAddress> senders;
+    senders.reserve(m_connections.size());
+    for (const Connection& connection : m_connections) {
+        senders.push_back(connection.sender);
+    }
+    const auto position = static_cast<std::ptrdiff_t>(connectionToClose(senders, newcomer));
+    closeConnection(std::next(m_connections.begin(), position)->socket);
 }
 
 void TcpReceiver::retryAcceptingLater()
@@ -88,6 +108,11 @@ void TcpReceiver::retryAcceptingLater()
 
 void TcpReceiver::read(const Connection& connection)
 {
+    // The list may have changed since this sender connected.
+    if (!m_gate.admits(connection.sender)) {
+        closeConnection(connection.socket);
+        return;
+    }
     const QByteArray text = connection.socket->readAll();
     connection.framer->append(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     serve(connection.socket, connection.framer);

@@ -2,6 +2,7 @@
 
 #include "receivers/line_framer.h"
 #include "receivers/report_road.h"
+#include "receivers/sender_gate.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -16,12 +17,15 @@ class QTcpSocket;
 namespace dravnik::receivers {
 
 // At this many connections, as counted at the last one-second tick, every new
-// connection closes the oldest open one.
+// connection closes an open one: the oldest of the sender address that holds
+// the most (see connectionToClose).
 inline constexpr int kConnectionLimit = 300;
 
 // The TCP server of the desk. Each connection's byte stream is cut into
 // frames; every frame takes the report road, which answers on that same
-// connection, in the order the frames arrived. Runs on the main event loop.
+// connection, in the order the frames arrived. A sender the gate refuses is
+// closed unanswered, at its connection or at its next read after the list
+// changed. Runs on the main event loop.
 class TcpReceiver final : public QObject {
     Q_OBJECT
 
@@ -30,7 +34,7 @@ public:
     // live count, so a burst of connections between ticks is not cut short.
     using CountAtLastTick = std::function<int()>;
 
-    TcpReceiver(ReportRoad& road, CountAtLastTick countAtLastTick, QObject* parent = nullptr);
+    TcpReceiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, QObject* parent = nullptr);
     ~TcpReceiver() override;
 
     // Binds and listens; throws std::runtime_error with the operator's
@@ -53,6 +57,7 @@ Q_SIGNALS:
 private:
     struct Connection {
         QTcpSocket* socket;
+        core::IpAddress sender;
         // Shared with a serving turn, which a close while it runs must not
         // pull the framer away from.
         std::shared_ptr<LineFramer> framer;
@@ -60,6 +65,7 @@ private:
     using Connections = std::list<Connection>;
 
     void acceptPending();
+    void makeRoom(const core::IpAddress& newcomer);
     void retryAcceptingLater();
     void read(const Connection& connection);
     void serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer);
@@ -68,6 +74,7 @@ private:
     bool forget(QTcpSocket* socket);
 
     ReportRoad& m_road;
+    SenderGate& m_gate;
     CountAtLastTick m_countAtLastTick;
     QTcpServer m_server;
     Connections m_connections; // open connections, oldest first

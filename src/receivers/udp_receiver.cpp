@@ -1,6 +1,7 @@
 #include "receivers/udp_receiver.h"
 
 #include "receivers/bind_error.h"
+#include "receivers/sender_address.h"
 
 #include <QNetworkDatagram>
 
@@ -17,7 +18,8 @@ constexpr int kDatagramsPerTurn = 256;
 
 } // namespace
 
-UdpReceiver::UdpReceiver(ReportRoad& road, QObject* parent) : QObject(parent), m_road(road)
+UdpReceiver::UdpReceiver(ReportRoad& road, SenderGate& gate, QObject* parent)
+    : QObject(parent), m_road(road), m_gate(gate)
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &UdpReceiver::readNext);
 }
@@ -50,6 +52,9 @@ void UdpReceiver::readNext()
         const QNetworkDatagram datagram = m_socket.receiveDatagram(kMaxDatagramSize);
         if (!datagram.isValid()) {
             return;
+        }
+        if (!m_gate.admits(senderAddress(datagram.senderAddress()))) {
+            continue;
         }
         const QByteArray bytes = datagram.data();
         m_road.takeDatagram(

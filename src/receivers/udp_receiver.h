@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receivers/report_road.h"
+#include "receivers/sender_gate.h"
 
 #include <QObject>
 #include <QUdpSocket>
@@ -8,13 +9,13 @@
 namespace dravnik::receivers {
 
 // The UDP server of the desk: every local IPv4 address, one datagram at a
-// time through the report road, "OK" back to the sender. Runs on the main
-// event loop.
+// time through the report road, "OK" back to the sender. A datagram from a
+// sender the gate refuses is dropped unanswered. Runs on the main event loop.
 class UdpReceiver final : public QObject {
     Q_OBJECT
 
 public:
-    explicit UdpReceiver(ReportRoad& road, QObject* parent = nullptr);
+    UdpReceiver(ReportRoad& road, SenderGate& gate, QObject* parent = nullptr);
 
     // Binds the port on every local IPv4 address, closing an earlier binding
     // first; throws std::runtime_error with the operator's message. Port 0
@@ -33,6 +34,7 @@ private:
     void readNext();
 
     ReportRoad& m_road;
+    SenderGate& m_gate;
     QUdpSocket m_socket;
 };
 

@@ -23,7 +23,7 @@ struct TickHooks {
     // open, the MQTT publisher switched on) still has lines to pass on: the
     // noon history must not pull them away.
     std::function<bool()> followersForwarding;
-    // Lets the inputs watch their links for silence.
+    // Lets the inputs watch their links for silence and show what they refused.
     std::function<void()> watchInputs;
 };
 

@@ -19,10 +19,14 @@ namespace dravnik::testing {
 inline QString qPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
 // What a panel gets back for one report on a connection of its own: the
-// reply bytes, empty when the console closed the connection unanswered.
-inline QByteArray exchange(quint16 port, const QByteArray& report)
+// reply bytes, empty when the console closed the connection unanswered. A
+// source address (any of 127.0.0.0/8) makes the panel another sender.
+inline QByteArray exchange(quint16 port, const QByteArray& report, const QHostAddress& from = {})
 {
     QTcpSocket socket;
+    if (!from.isNull()) {
+        socket.bind(from, 0);
+    }
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(5000)) {
         return "<no connection>";

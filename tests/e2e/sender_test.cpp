@@ -1,17 +1,159 @@
 #include "console_fixture.h"
+#include "support/event_loop_wait.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
+
+using dravnik::testing::exchange;
+using dravnik::testing::report;
 
 namespace {
+
+QHostAddress loopback(int last) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(last)); }
+
+// The event datagram of object 0012.
+const QByteArray kDatagram("\x00\x00\x01\x02\x00\x00\x01\x01\x03\x00\x00\x01\x00\x00\x05\x00", 16);
 
 class SenderTest : public dravnik::testing::ConsoleTest {
 protected:
     SenderTest() { dir.write("events.txt", ""); }
+
+    void connectServers()
+    {
+        udpPort = dravnik::testing::freeUdpPort();
+        connectTcp();
+        console->send(QStringLiteral("click ButtonDisconnect"));
+        console->send(QStringLiteral("set EDIT_PORT_UDP.Text %1").arg(udpPort));
+        console->send(QStringLiteral("click ButtonConnect"));
+        ASSERT_EQ(console->get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(false));
+    }
+
+    // The answers that datagrams from these senders get, sent in this order,
+    // e.g. "OK-" when the second sender got none. The console reads its
+    // datagrams in order, so the last sender must be one it answers.
+    QString udpAnswers(const std::vector<int>& senders)
+    {
+        std::vector<std::unique_ptr<QUdpSocket>> sockets;
+        for (const int sender : senders) {
+            sockets.push_back(std::make_unique<QUdpSocket>());
+            sockets.back()->bind(loopback(sender), 0);
+            sockets.back()->writeDatagram(kDatagram, QHostAddress::LocalHost, udpPort);
+        }
+        dravnik::testing::waitFor([&] { return sockets.back()->hasPendingDatagrams(); });
+        QString answers;
+        for (const auto& socket : sockets) {
+            answers += socket->hasPendingDatagrams() ? QString::fromLatin1(socket->receiveDatagram().data())
+                                                     : QStringLiteral("-");
+        }
+        return answers;
+    }
+
+    // The replies of one report from each sender over TCP, "|" between them.
+    QByteArray tcpReplies(const std::vector<int>& senders)
+    {
+        QByteArrayList replies;
+        for (const int sender : senders) {
+            replies += exchange(tcpPort, report(), loopback(sender));
+        }
+        return replies.join('|');
+    }
+
+    int journalLines() const { return console->get(QStringLiteral("JournalLineCount")).toInt(); }
+
+    quint16 udpPort = 0;
 };
 
 } // namespace
+
+TEST_F(SenderTest, OnlyListedSendersReportAndAnEditOfTheListAppliesAtOnce)
+{
+    dir.write("Allowed.txt", "; the yard and the gatehouse\r\n"
+                             "127.0.0.2\r\n"
+                             "::ffff:127.0.0.3/128 ; the gatehouse's communicator\r\n"
+                             "2001:db8::/32\r\n");
+    start();
+    connectServers();
+
+    EXPECT_EQ(tcpReplies({2, 3, 4, 1}), QByteArray("\x06|\x06||"));
+    EXPECT_EQ(udpAnswers({4, 1, 3, 2}), QStringLiteral("--OKOK"));
+    EXPECT_EQ(journalLines(), 4);
+    const QString refused = QStringLiteral("Поза Allowed.txt: 4, останній 127.0.0.1");
+    EXPECT_FALSE(console->waitFor([&](const QJsonObject& event) {
+                           return event.value(QStringLiteral("text")).toString() == refused;
+                       }).isEmpty())
+        << panel(3).toStdString();
+
+    dir.write("Allowed.txt", "127.0.0.4\r\n");
+    EXPECT_EQ(tcpReplies({2, 4}), QByteArray("|\x06"));
+    EXPECT_EQ(udpAnswers({3, 4}), QStringLiteral("-OK"));
+    std::filesystem::remove(dir / "Allowed.txt");
+    EXPECT_EQ(tcpReplies({2, 5}), QByteArray("\x06|\x06"));
+    EXPECT_EQ(journalLines(), 8);
+}
+
+TEST_F(SenderTest, AFloodFromOneAddressClosesItsOwnConnectionsAndNotThePanels)
+{
+    start();
+    connectServers();
+    std::vector<std::unique_ptr<QTcpSocket>> panels;
+    for (int i = 0; i < 10; ++i) {
+        panels.push_back(std::make_unique<QTcpSocket>());
+        panels.back()->bind(loopback(10 + i), 0);
+        panels.back()->connectToHost(QHostAddress::LocalHost, tcpPort);
+        ASSERT_TRUE(panels.back()->waitForConnected(5000));
+    }
+    int reports = 0;
+    // Every panel reports once and waits for its ACK.
+    auto round = [&] {
+        for (auto& panel : panels) {
+            ASSERT_EQ(panel->state(), QAbstractSocket::ConnectedState) << "a panel was pushed off";
+            panel->write(report());
+            ASSERT_TRUE(panel->waitForReadyRead(10000));
+            ASSERT_EQ(panel->readAll(), QByteArray("\x06"));
+            ++reports;
+        }
+    };
+    round();
+
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    auto floodBy = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            flood.back()->bind(loopback(2), 0);
+            flood.back()->connectToHost(QHostAddress::LocalHost, tcpPort);
+            ASSERT_TRUE(flood.back()->waitForConnected(5000));
+        }
+    };
+    // 400 before the one-second count sees them, then the limit bites on
+    // every further one: 100 more, with the panels reporting in between.
+    for (int batch = 0; batch < 8; ++batch) {
+        floodBy(50);
+        round();
+    }
+    ASSERT_FALSE(console->waitFor([](const QJsonObject& event) {
+                            const QString text = event.value(QStringLiteral("text")).toString();
+                            return text.startsWith(QStringLiteral("З`єднань: ")) && text.mid(10).toInt() >= 300;
+                        }).isEmpty())
+        << "the tick never counted the flood";
+    for (int batch = 0; batch < 4; ++batch) {
+        floodBy(25);
+        round();
+    }
+    EXPECT_EQ(journalLines(), reports);
+    // Every newcomer at the limit closed one of the flood's own connections.
+    EXPECT_TRUE(dravnik::testing::waitFor([&] {
+        return std::count_if(flood.begin(), flood.end(), [](const auto& socket) {
+                   return socket->state() == QAbstractSocket::UnconnectedState;
+               }) >= 100;
+    }));
+}
 
 TEST_F(SenderTest, KeysAndPasswordsOpenToOthersAreNamedAtStartAndTheSettingsBecomePrivate)
 {

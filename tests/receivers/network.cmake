@@ -6,6 +6,7 @@ add_executable(receivers_road_tests
   commands_test.cpp
   udp_datagram_test.cpp
   server_settings_test.cpp
+  sender_gate_test.cpp
 )
 target_link_libraries(receivers_road_tests PRIVATE dravnik_receivers dravnik_test_support GTest::gtest_main)
 dravnik_add_test(receivers_road_tests)

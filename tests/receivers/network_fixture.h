@@ -12,10 +12,18 @@
 
 namespace dravnik::testing {
 
-// A panel's TCP connection to the console on the loopback address.
+// A panel's TCP connection to the console on the loopback address, from a
+// source address of its own when one is given (all of 127.0.0.0/8 is
+// loopback, so each panel can stand for another sender).
 class PanelClient final {
 public:
-    explicit PanelClient(quint16 port) { m_socket.connectToHost(QHostAddress::LocalHost, port); }
+    explicit PanelClient(quint16 port, const QHostAddress& from = {}, const QHostAddress& to = QHostAddress::LocalHost)
+    {
+        if (!from.isNull()) {
+            m_socket.bind(from, 0);
+        }
+        m_socket.connectToHost(to, port);
+    }
 
     bool waitConnected() { return waitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }); }
     bool waitClosed() { return waitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }); }

@@ -93,7 +93,9 @@ protected:
 
     // The group's controls join the road's before the group looks them up.
     bool groupControlsDefined = (receivers::ServerGroup::defineControls(controls), true);
-    receivers::ServerGroup group{controls, road, dialogs, sounds};
+    core::StatusWarnings warnings{status};
+    receivers::SenderGate gate{warnings, dir / "Allowed.txt"};
+    receivers::ServerGroup group{controls, road, gate, dialogs, sounds};
 };
 
 } // namespace

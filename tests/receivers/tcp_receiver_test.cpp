@@ -49,7 +49,9 @@ protected:
     }
 
     int countAtTick = 0;
-    receivers::TcpReceiver receiver{road, [this] { return countAtTick; }};
+    core::StatusWarnings warnings{status};
+    receivers::SenderGate gate{warnings, dir / "Allowed.txt"};
+    receivers::TcpReceiver receiver{road, gate, [this] { return countAtTick; }};
     std::vector<ReportOutcome> outcomes;
 };
 
@@ -281,4 +283,75 @@ TEST_F(TcpReceiverTest, AcceptingResumesOnceTheProcessHasFileDescriptorsAgain)
     EXPECT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 2; }));
     second->send(kReport12);
     EXPECT_EQ(second->receive(1), QByteArray("\x06"));
+}
+
+TEST_F(TcpReceiverTest, OnlyListedSendersReachTheRoadAndAnEditClosesOneAtItsNextWrite)
+{
+    dir.write("Allowed.txt", "127.0.0.1\r\n127.0.0.3 ; the gatehouse\r\n");
+    auto listed = connectPanel();
+    PanelClient stranger(receiver.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    EXPECT_TRUE(stranger.waitClosed());
+    listed->send(kReport12);
+    EXPECT_EQ(listed->receive(1), QByteArray("\x06"));
+
+    dir.write("Allowed.txt", "127.0.0.2\r\n");
+    listed->send(kReport34);
+    EXPECT_TRUE(listed->waitClosed());
+    EXPECT_EQ(listed->receive(0), QByteArray("\x06")) << "the report after the edit is not answered";
+    PanelClient welcome(receiver.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(welcome.waitConnected());
+    welcome.send(kReport34);
+    EXPECT_EQ(welcome.receive(1), QByteArray("\x06"));
+
+    EXPECT_EQ(journal.JournalLineCount(), 2);
+    EXPECT_EQ(outcomes, std::vector<ReportOutcome>(2, ReportOutcome::Accepted));
+    EXPECT_EQ(gate.refusedCount(), 2U);
+}
+
+TEST_F(TcpReceiverTest, AnIpv6SenderIsListedLikeAnyOther)
+{
+    receivers::TcpReceiver overIpv6{road, gate, [] { return 0; }};
+    try {
+        overIpv6.start(QHostAddress::LocalHostIPv6, 0);
+    } catch (const std::runtime_error& error) {
+        GTEST_SKIP() << "no IPv6 loopback here: " << error.what();
+    }
+    dir.write("Allowed.txt", "2001:db8::/32\r\n127.0.0.0/8\r\n");
+    PanelClient stranger(overIpv6.port(), {}, QHostAddress::LocalHostIPv6);
+    EXPECT_TRUE(stranger.waitClosed());
+
+    dir.write("Allowed.txt", "2001:db8::/32\r\n::1/128\r\n");
+    PanelClient panel(overIpv6.port(), {}, QHostAddress::LocalHostIPv6);
+    ASSERT_TRUE(panel.waitConnected());
+    panel.send(kReport12);
+    EXPECT_EQ(panel.receive(1), QByteArray("\x06"));
+    EXPECT_EQ(journal.JournalLineCount(), 1);
+}
+
+TEST_F(TcpReceiverTest, AtTheLimitAFloodFromOneAddressClosesItsOwnConnections)
+{
+    std::vector<std::unique_ptr<PanelClient>> panels;
+    for (int i = 0; i < 5; ++i) {
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(3 + i));
+        panels.push_back(std::make_unique<PanelClient>(receiver.port(), from));
+        ASSERT_TRUE(panels.back()->waitConnected());
+        ASSERT_TRUE(waitFor([&] { return receiver.openConnectionCount() == i + 1; }));
+    }
+    countAtTick = receivers::kConnectionLimit;
+
+    // The flood's first connection is one sender among equals and closes the
+    // oldest of all, as ever; from its second on it holds the most.
+    std::vector<std::unique_ptr<PanelClient>> flood;
+    for (int i = 0; i < 20; ++i) {
+        flood.push_back(std::make_unique<PanelClient>(receiver.port(), QHostAddress(QStringLiteral("127.0.0.2"))));
+        ASSERT_TRUE(flood.back()->waitConnected());
+        ASSERT_TRUE(i == 0 ? panels[0]->waitClosed() : flood[static_cast<std::size_t>(i - 1)]->waitClosed()) << i;
+    }
+    EXPECT_TRUE(flood.back()->open());
+    EXPECT_EQ(receiver.openConnectionCount(), 5);
+    for (std::size_t i = 1; i < panels.size(); ++i) {
+        ASSERT_TRUE(panels[i]->open()) << i;
+        panels[i]->send(kReport12);
+        EXPECT_EQ(panels[i]->receive(1), QByteArray("\x06")) << i;
+    }
 }

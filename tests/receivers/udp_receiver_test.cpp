@@ -49,7 +49,9 @@ protected:
         return panel.receiveDatagram().data();
     }
 
-    receivers::UdpReceiver receiver{road};
+    core::StatusWarnings warnings{status};
+    receivers::SenderGate gate{warnings, dir / "Allowed.txt"};
+    receivers::UdpReceiver receiver{road, gate};
     QUdpSocket panel;
     std::vector<ReportOutcome> outcomes;
 };
@@ -158,4 +160,25 @@ TEST_F(UdpReceiverTest, EveryStartBindsTheGivenPortAndAPortInUseIsRefused)
         EXPECT_STREQ(error.what(), "Could not bind socket. Address and port are already in use.");
     }
     EXPECT_FALSE(receiver.isBound());
+}
+
+TEST_F(UdpReceiverTest, ADatagramFromASenderOffTheListIsDroppedUnanswered)
+{
+    dir.write("Allowed.txt", "; the panels of the yard\r\n127.0.0.1\r\n");
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    stranger.writeDatagram(kEvent, QHostAddress::LocalHost, receiver.port());
+    // Datagrams are read in order: the listed panel's answer comes after the
+    // stranger's datagram was dealt with.
+    send(kEvent);
+    EXPECT_EQ(answer(), "OK");
+    EXPECT_FALSE(stranger.hasPendingDatagrams());
+    EXPECT_EQ(journal.JournalLineCount(), 1);
+    EXPECT_EQ(outcomes, std::vector<ReportOutcome>{ReportOutcome::Accepted});
+    EXPECT_EQ(gate.refusedCount(), 1U);
+
+    dir.write("Allowed.txt", "127.0.0.2\r\n");
+    stranger.writeDatagram(kEvent, QHostAddress::LocalHost, receiver.port());
+    EXPECT_TRUE(waitFor([&] { return stranger.hasPendingDatagrams(); }));
+    EXPECT_EQ(stranger.receiveDatagram().data(), "OK");
 }
