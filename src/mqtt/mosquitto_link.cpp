@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace dravnik::mqtt {
 namespace {
@@ -49,11 +50,25 @@ struct MosquittoLink::Session {
 
     const LinkOptions options;
 
-    std::mutex mutex; // guards owner, stopping and farewell
+    // Confirmations that gather while the owner's thread is busy go over to
+    // it together, in one hop: a broker answers each message, and a hop for
+    // each would cost the desk more than the publishing itself.
+    struct Confirmations {
+        explicit Confirmations(unsigned connectionNumber) : connection(connectionNumber) {}
+        const unsigned connection;
+        std::mutex mutex; // guards ids and taken
+        std::vector<int> ids;
+        bool taken = false; // handed over: later ones start another batch
+    };
+
+    std::mutex mutex; // guards owner, stopping, farewell and gathering
     std::condition_variable wake;
     MosquittoLink* owner; // null once stopped: nothing more is reported
     bool stopping = false;
     std::optional<MqttMessage> farewell;
+    // The batch still taking confirmations. Any other report closes it, so
+    // that what the broker says reaches the owner in the order it was said.
+    std::shared_ptr<Confirmations> gathering;
     const unsigned generation;
 
     // Guards the current connection's handle, on which the owner's thread
@@ -82,6 +97,8 @@ struct MosquittoLink::Session {
     bool stopRequested();
     void waitBeforeRetry(std::chrono::milliseconds delay);
     void report(std::function<void(MosquittoLink&)> what);
+    void reportConfirmation(unsigned connection, int id);
+    void post(std::function<void(MosquittoLink&)> what); // with mutex held
 
     static void onConnect(mosquitto* handle, void* context, int code);
     static void onPublish(mosquitto* handle, void* context, int id);
@@ -103,6 +120,37 @@ void MosquittoLink::Session::waitBeforeRetry(std::chrono::milliseconds delay)
 void MosquittoLink::Session::report(std::function<void(MosquittoLink&)> what)
 {
     const std::lock_guard lock(mutex);
+    gathering.reset();
+    post(std::move(what));
+}
+
+void MosquittoLink::Session::reportConfirmation(unsigned connection, int id)
+{
+    const std::lock_guard lock(mutex);
+    if (gathering && gathering->connection == connection) {
+        const std::lock_guard batchLock(gathering->mutex);
+        if (!gathering->taken) {
+            gathering->ids.push_back(id);
+            return;
+        }
+    }
+    gathering = std::make_shared<Confirmations>(connection);
+    gathering->ids.push_back(id);
+    post([batch = gathering](MosquittoLink& link) {
+        std::vector<int> ids;
+        {
+            const std::lock_guard batchLock(batch->mutex);
+            batch->taken = true;
+            ids.swap(batch->ids);
+        }
+        for (const int confirmed : ids) {
+            link.reportConfirmed(batch->connection, confirmed);
+        }
+    });
+}
+
+void MosquittoLink::Session::post(std::function<void(MosquittoLink&)> what)
+{
     if (owner == nullptr) {
         return;
     }
@@ -240,8 +288,7 @@ void MosquittoLink::Session::onConnect(mosquitto* handle, void* context, int cod
 void MosquittoLink::Session::onPublish(mosquitto*, void* context, int id)
 {
     auto* connection = static_cast<Connection*>(context);
-    const unsigned number = connection->number;
-    connection->session->report([number, id](MosquittoLink& link) { link.reportConfirmed(number, id); });
+    connection->session->reportConfirmation(connection->number, id);
 }
 
 void MosquittoLink::Session::onMessage(mosquitto*, void* context, const mosquitto_message* message)

@@ -177,6 +177,7 @@ void Publisher::linkStateChanged(LinkState state)
     }
     if (state == LinkState::Connected) {
         announceObjects();
+        publishObjectStates();
         pump();
     }
     // Said once each time publishing is switched on, not at every retry.
@@ -242,10 +243,37 @@ void Publisher::pump()
             break; // the connection just ended; its state change is on the way
         }
         m_inFlight.push_back({*id, false});
-        m_link.publish({objectTopic(m_prefix, account),
-                        objectStateMessage(account, address, m_peers.lost(account), event), true});
+        m_objectStates.insert_or_assign(std::string(account),
+                                        objectStateMessage(account, address, m_peers.lost(account), event));
+        scheduleObjectStates();
     }
     advance();
+}
+
+void Publisher::scheduleObjectStates()
+{
+    if (m_objectStatesDue) {
+        return;
+    }
+    m_objectStatesDue = true;
+    m_defer(kObjectStateMilliseconds, [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired()) {
+            m_objectStatesDue = false;
+            publishObjectStates();
+        }
+    });
+}
+
+void Publisher::publishObjectStates()
+{
+    // Without a connection they wait for the next one.
+    while (m_on && m_state == LinkState::Connected && !m_objectStates.empty()) {
+        const auto first = m_objectStates.begin();
+        if (!m_link.publish({objectTopic(m_prefix, first->first), first->second, true})) {
+            return;
+        }
+        m_objectStates.erase(first);
+    }
 }
 
 void Publisher::confirmed(int id)

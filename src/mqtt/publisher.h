@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,13 +48,17 @@ struct PublisherPeers {
 //
 // Beside the events it keeps <prefix>/status ("online", and "offline" as the
 // broker's last will), each object's last event and supervision state under
-// <prefix>/objects/<object>, and optionally Home Assistant's discovery
-// messages for the supervised objects.
+// <prefix>/objects/<object> (retained, a moment after the event), and
+// optionally Home Assistant's discovery messages for the supervised objects.
 class Publisher final {
 public:
     static constexpr int kWindow = 64;
     // The cursor file is written at most this often while lines are confirmed.
     static constexpr int kMarkSaveMilliseconds = 1000;
+    // Object states go out this long after an event changed them, each
+    // object's latest only: a flood of reports costs one message per event,
+    // not two.
+    static constexpr int kObjectStateMilliseconds = 200;
 
     // The group "MQTT" of the settings panel.
     static void defineControls(core::ControlSet& controls);
@@ -98,6 +103,8 @@ private:
     void scheduleMarkSave();
     void saveMark();
     void announceObjects();
+    void scheduleObjectStates();
+    void publishObjectStates();
 
     core::Journal& m_journal;
     core::ControlSet& m_controls;
@@ -119,6 +126,8 @@ private:
     bool m_refusalTold = false;
     bool m_pumpDue = false;
     bool m_markSaveDue = false;
+    std::map<std::string, std::string> m_objectStates; // by object: its state still to publish
+    bool m_objectStatesDue = false;
     core::FollowerMark m_savedMark;
     bool m_markFailureTold = false;
     // Deferred tasks check this, so they are harmless after destruction.

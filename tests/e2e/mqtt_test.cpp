@@ -121,7 +121,12 @@ TEST_F(MqttConsoleTest, EventsArriveInJournalOrderWithTheDocumentedFields)
     EXPECT_TRUE(waitFor([this] { return console->get(QStringLiteral("MqttCursor")).toInt() == 5; }));
     EXPECT_EQ(console->get(QStringLiteral("MqttState")).toString(), QStringLiteral("підключено"));
 
-    // A subscriber that comes later finds the object's state retained.
+    // A subscriber that comes later finds the object's state retained, once
+    // the desk has published it.
+    ASSERT_TRUE(waitFor([this] {
+        const std::vector<std::string> states = on("dravnik/objects/5555");
+        return !states.empty() && states.back().find(R"("zone":"005")") != std::string::npos;
+    }));
     std::vector<mqtt::MqttMessage> late;
     mqtt::MosquittoLink newcomer;
     newcomer.received.connect([&late](const mqtt::MqttMessage& message) { late.push_back(message); });

@@ -154,15 +154,18 @@ TEST_F(PublisherTest, PublishesInJournalOrderAndMovesOnOnlyOverConfirmedLines)
     EXPECT_EQ(publisher->cursor(), 3);
     EXPECT_FALSE(publisher->forwarding());
 
-    // Each event updates its object's retained state.
-    const std::vector<std::string> states = link.payloadsOn("dravnik/objects/1111");
-    ASSERT_EQ(states.size(), 3U);
-    EXPECT_NE(states.back().find(R"("address":"Склад")"), std::string::npos);
-    EXPECT_EQ(states.back().find("supervision"), std::string::npos); // not a supervised object
-
+    // A moment after its events the object's retained state holds the last of
+    // them: one message for the two published together, one for the third.
+    EXPECT_NE(std::find(delays.begin(), delays.end(), Publisher::kObjectStateMilliseconds), delays.end());
     // The cursor file follows a second later, in one write.
     EXPECT_NE(std::find(delays.begin(), delays.end(), Publisher::kMarkSaveMilliseconds), delays.end());
     runDeferred();
+    const std::vector<std::string> states = link.payloadsOn("dravnik/objects/1111");
+    ASSERT_EQ(states.size(), 2U);
+    EXPECT_NE(states[0].find(R"("zone":"002")"), std::string::npos);
+    EXPECT_NE(states[1].find(R"("address":"Склад")"), std::string::npos);
+    EXPECT_NE(states[1].find(R"("zone":"003")"), std::string::npos);
+    EXPECT_EQ(states[1].find("supervision"), std::string::npos); // not a supervised object
     EXPECT_EQ(dir.read("MqttCursor.txt"), "3\r\n" + journal.lines()[2] + "\r\n");
 }
 
@@ -193,6 +196,16 @@ TEST_F(PublisherTest, ALostConnectionForgetsItsUnconfirmedLinesAndTheNextPublish
     EXPECT_EQ(publisher->cursor(), 2);
     confirm(3);
     EXPECT_EQ(publisher->cursor(), 3);
+
+    // An object's state that falls due while the broker is away waits for the
+    // next connection, and only the last one counts.
+    link.become(LinkState::Lost);
+    runDeferred();
+    ASSERT_EQ(link.payloadsOn("dravnik/objects/1111").size(), 1U); // 002's, before the first loss
+    link.become(LinkState::Connected);
+    const std::vector<std::string> states = link.payloadsOn("dravnik/objects/1111");
+    ASSERT_EQ(states.size(), 2U);
+    EXPECT_NE(states.back().find(R"("zone":"003")"), std::string::npos) << states.back();
 }
 
 TEST_F(PublisherTest, AtMostAWindowOfLinesAwaitsConfirmation)
@@ -328,6 +341,7 @@ TEST_F(PublisherTest, SupervisedObjectsAreAnnouncedAndCarryTheirSupervisionState
         }
     }
     EXPECT_EQ(discoveries, 4U); // two entities for each supervised object
+    runDeferred();
     const std::vector<std::string> states = link.payloadsOn("dravnik/objects/2222");
     ASSERT_EQ(states.size(), 1U);
     EXPECT_NE(states[0].find(R"("supervision":"lost")"), std::string::npos) << states[0];
