@@ -3,6 +3,8 @@
 #include "core/ip_address.h"
 
 #include <cstddef>
+#include <iterator>
+#include <list>
 #include <vector>
 
 namespace dravnik::receivers {
@@ -16,5 +18,18 @@ namespace dravnik::receivers {
 // one connection of its own), the oldest of their connections. The newcomer
 // itself is always served. Returns a position in `open`.
 std::size_t connectionToClose(const std::vector<core::IpAddress>& open, const core::IpAddress& newcomer);
+
+// The same over an input's open connections, each with its `sender`.
+template <typename Connection>
+typename std::list<Connection>::iterator connectionToClose(std::list<Connection>& open,
+                                                           const core::IpAddress& newcomer)
+{
+    std::vector<core::IpAddress> senders;
+    senders.reserve(open.size());
+    for (const Connection& connection : open) {
+        senders.push_back(connection.sender);
+    }
+    return std::next(open.begin(), static_cast<std::ptrdiff_t>(connectionToClose(senders, newcomer)));
+}
 
 } // namespace dravnik::receivers

@@ -21,6 +21,8 @@ constexpr std::string_view kWrongKey =
     "SIA DC-09: ключ об'єкта %s у SiaKeys.txt не підходить, його зашифровані події не приймаються";
 constexpr std::string_view kUnknownToken = "SIA DC-09: об'єкт %s надсилає формат, якого пульт не знає; події не приймаються";
 constexpr std::string_view kUnreadableData = "SIA DC-09: пульт не розуміє даних об'єкта %s; ці події не приймаються";
+constexpr std::string_view kPlainRefused =
+    "Об'єкт %s приймається лише зашифрованим (SiaKeys.txt): його незашифровані події не приймаються";
 
 std::string fill(std::string_view text, std::string_view account)
 {
@@ -41,10 +43,30 @@ Dc09Verdict Dc09Intake::refuse(std::string answer, std::string_view reason, std:
     Dc09Verdict verdict;
     verdict.kind = Dc09Verdict::Kind::Refused;
     verdict.answer = std::move(answer);
-    if (!reason.empty() && m_told.emplace(std::string(reason), std::string(account)).second) {
-        verdict.notice = fill(reason, account);
+    if (!reason.empty()) {
+        verdict.notice = tellOnce(reason, account);
     }
     return verdict;
+}
+
+std::string Dc09Intake::tellOnce(std::string_view reason, std::string_view account)
+{
+    return m_told.emplace(std::string(reason), std::string(account)).second ? fill(reason, account) : std::string{};
+}
+
+bool Dc09Intake::encryptedOnly(std::string_view account) const
+{
+    const std::optional<SiaKeyEntry> entry = m_findKey(account);
+    return entry && entry->encryptedOnly;
+}
+
+bool Dc09Intake::refusesPlain(std::string_view account, std::string& notice)
+{
+    if (!encryptedOnly(account)) {
+        return false;
+    }
+    notice = tellOnce(kPlainRefused, account);
+    return true;
 }
 
 Dc09Verdict Dc09Intake::take(std::string_view frame, std::int64_t nowUtc)
@@ -87,6 +109,9 @@ Dc09Verdict Dc09Intake::take(std::string_view frame, std::int64_t nowUtc)
             return refuse(dc09Nak(nowUtc)); // the time stamp is what keeps a recorded message from being played again
         }
     } else {
+        if (encryptedOnly(header.account)) {
+            return refuse(duh, kPlainRefused, *number);
+        }
         content = parseDc09Content(header.body);
         if (!content) {
             return refuse(duh, kUnreadableData, header.account);
@@ -119,6 +144,9 @@ Dc09Verdict Dc09Intake::take(std::string_view frame, std::int64_t nowUtc)
             return refuse(duh, kLongAccount, *content->account);
         }
         eventAccount = *dataNumber;
+        if (!key && encryptedOnly(eventAccount)) {
+            return refuse(duh, kPlainRefused, eventAccount);
+        }
     }
     std::vector<Dc09Event> found;
     if (header.token == "ADM-CID") {

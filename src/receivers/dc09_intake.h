@@ -58,8 +58,16 @@ public:
     // that the sender tries again.
     static std::string refusal(std::int64_t nowUtc);
 
+    // True when a plain report of the account is refused ("!" in the key
+    // file): the account reports only encrypted. `notice` gets the operator's
+    // text the first time for that account, and stays empty after.
+    bool refusesPlain(std::string_view account, std::string& notice);
+
 private:
     Dc09Verdict refuse(std::string answer, std::string_view reason = {}, std::string_view account = {});
+    bool encryptedOnly(std::string_view account) const;
+    // The operator's text for a reason and an account the first time; empty after.
+    std::string tellOnce(std::string_view reason, std::string_view account);
     void forgetBefore(std::int64_t time);
     void forgetOldest();
 

@@ -1,6 +1,8 @@
 #include "receivers/dc09_receiver.h"
 
 #include "receivers/bind_error.h"
+#include "receivers/connection_choice.h"
+#include "receivers/sender_address.h"
 #include "receivers/tcp_receiver.h"
 
 #include <QDateTime>
@@ -22,10 +24,10 @@ constexpr qint64 kMaxDatagramSize = 8192;
 
 } // namespace
 
-Dc09Receiver::Dc09Receiver(ReportRoad& road, CountAtLastTick countAtLastTick, Tell tell, std::filesystem::path keyFile,
-                           QObject* parent)
-    : QObject(parent), m_road(road), m_countAtLastTick(std::move(countAtLastTick)), m_tell(std::move(tell)),
-      m_clock([] { return QDateTime::currentSecsSinceEpoch(); }), m_keys(std::move(keyFile)),
+Dc09Receiver::Dc09Receiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, Tell tell,
+                           std::filesystem::path keyFile, QObject* parent)
+    : QObject(parent), m_road(road), m_gate(gate), m_countAtLastTick(std::move(countAtLastTick)),
+      m_tell(std::move(tell)), m_clock([] { return QDateTime::currentSecsSinceEpoch(); }), m_keys(std::move(keyFile)),
       m_intake([this](std::string_view account) { return m_keys.find(account); })
 {
     connect(&m_server, &QTcpServer::newConnection, this, &Dc09Receiver::acceptPending);
@@ -62,14 +64,20 @@ void Dc09Receiver::stop()
 void Dc09Receiver::acceptPending()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        const core::IpAddress sender = senderAddress(socket->peerAddress());
+        if (!m_gate.admits(sender)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setReadBufferSize(kReadBufferSize);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // The connections of both servers count toward one limit; the new
         // connection is always served, only older ones make room.
         if (m_countAtLastTick() >= kConnectionLimit && !m_connections.empty()) {
-            closeConnection(m_connections.front().socket);
+            closeConnection(connectionToClose(m_connections, sender)->socket);
         }
-        const auto connection = m_connections.insert(m_connections.end(), Connection{socket, {}});
+        const auto connection = m_connections.insert(m_connections.end(), Connection{socket, sender, {}});
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { closeConnection(socket); });
@@ -79,6 +87,11 @@ void Dc09Receiver::acceptPending()
 void Dc09Receiver::read(Connections::iterator connection)
 {
     QTcpSocket* socket = connection->socket;
+    // The list may have changed since this sender connected.
+    if (!m_gate.admits(connection->sender)) {
+        closeConnection(socket);
+        return;
+    }
     const QByteArray bytes = socket->readAll();
     // The road answers after the turn's journal lines are durable; by then
     // the connection may be gone.
@@ -114,8 +127,11 @@ void Dc09Receiver::readDatagram()
     if (!datagram.isValid()) {
         return;
     }
-    const QByteArray bytes = datagram.data();
     const QHostAddress sender = datagram.senderAddress();
+    if (!m_gate.admits(senderAddress(sender))) {
+        return;
+    }
+    const QByteArray bytes = datagram.data();
     const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
     const Link link{[this, sender, senderPort](const std::string& answer) {
                         const auto size = static_cast<qint64>(answer.size());
@@ -132,8 +148,7 @@ bool Dc09Receiver::handle(std::string_view frame, const Link& link)
     const std::int64_t now = m_clock();
     const Dc09Verdict verdict = m_intake.take(frame, now);
     if (!verdict.notice.empty()) {
-        // A box opened here would run the event loop inside this handler.
-        QTimer::singleShot(0, this, [this, text = verdict.notice] { m_tell(text); });
+        tellLater(verdict.notice);
     }
     try {
         switch (verdict.kind) {
@@ -184,6 +199,24 @@ void Dc09Receiver::journal(const Dc09Verdict& verdict, std::int64_t now, const L
     for (const std::string& line : verdict.lines) {
         m_road.takeSiaEvent(line, verdict.answer, acknowledge, done);
     }
+}
+
+bool Dc09Receiver::refusesPlain(std::string_view account)
+{
+    std::string notice;
+    if (!m_intake.refusesPlain(account, notice)) {
+        return false;
+    }
+    if (!notice.empty()) {
+        tellLater(notice);
+    }
+    return true;
+}
+
+void Dc09Receiver::tellLater(const std::string& text)
+{
+    // A box opened here would run the event loop inside a socket's handler.
+    QTimer::singleShot(0, this, [this, text] { m_tell(text); });
 }
 
 void Dc09Receiver::closeConnection(QTcpSocket* socket)

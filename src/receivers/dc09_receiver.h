@@ -3,6 +3,7 @@
 #include "receivers/dc09_framer.h"
 #include "receivers/dc09_intake.h"
 #include "receivers/report_road.h"
+#include "receivers/sender_gate.h"
 #include "receivers/sia_keys.h"
 
 #include <QHostAddress>
@@ -24,7 +25,8 @@ namespace dravnik::receivers {
 // panel's lasting link that carries many messages; a datagram is one
 // message, answered to its sender. Every accepted event takes the report
 // road with the message's ACK, which goes out once the message's events are
-// journaled. Runs on the main event loop.
+// journaled. A sender the gate refuses is closed or ignored unanswered, as
+// on the other inputs. Runs on the main event loop.
 class Dc09Receiver final : public QObject {
     Q_OBJECT
 
@@ -35,7 +37,7 @@ public:
     using Tell = std::function<void(const std::string& text)>;
     using UtcSeconds = std::function<std::int64_t()>;
 
-    Dc09Receiver(ReportRoad& road, CountAtLastTick countAtLastTick, Tell tell,
+    Dc09Receiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, Tell tell,
                  std::filesystem::path keyFile = std::filesystem::path(kSiaKeysFile), QObject* parent = nullptr);
     ~Dc09Receiver() override;
 
@@ -50,12 +52,17 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     int openConnectionCount() const { return static_cast<int>(m_connections.size()); }
 
+    // True when the account reports only encrypted ("!" in the key file), so
+    // that a Sur-Gard or UDP report for it is refused; told once per account.
+    bool refusesPlain(std::string_view account);
+
     // The clock of the messages' time stamps; tests set their own.
     void setClock(UtcSeconds clock) { m_clock = std::move(clock); }
 
 private:
     struct Connection {
         QTcpSocket* socket;
+        core::IpAddress sender;
         Dc09Framer framer;
     };
     using Connections = std::list<Connection>;
@@ -72,10 +79,12 @@ private:
     // False when the sender's link failed and no more of it should be read.
     bool handle(std::string_view frame, const Link& link);
     void journal(const Dc09Verdict& verdict, std::int64_t now, const Link& link);
+    void tellLater(const std::string& text);
     void closeConnection(QTcpSocket* socket);
     bool forget(QTcpSocket* socket);
 
     ReportRoad& m_road;
+    SenderGate& m_gate;
     CountAtLastTick m_countAtLastTick;
     Tell m_tell;
     UtcSeconds m_clock;

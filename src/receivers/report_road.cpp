@@ -39,6 +39,10 @@ void ReportRoad::takeRawText(core::PortTag tag, std::string_view text, Answer an
         done({ReportOutcome::NotReport, {}});
         return;
     }
+    if (tag != core::PortTag::Com && refusedAsPlain(text)) {
+        done({ReportOutcome::Plain, {}});
+        return;
+    }
     enqueue({tag, answer, std::string(text), std::move(reply), std::move(done), {}});
 }
 
@@ -49,8 +53,17 @@ void ReportRoad::takeDatagram(std::string_view bytes, ReplyWriter reply, FrameDo
         done({ReportOutcome::NotReport, {}});
         return;
     }
+    if (refusedAsPlain(*line)) {
+        done({ReportOutcome::Plain, {}});
+        return;
+    }
     m_udpReportLine = *line;
     enqueue({core::PortTag::Grf, Answer::OkAfterRow, std::move(*line), std::move(reply), std::move(done), {}});
+}
+
+bool ReportRoad::refusedAsPlain(std::string_view line) const
+{
+    return m_refusesPlain && m_refusesPlain(core::account(line));
 }
 
 void ReportRoad::takeSiaEvent(std::string_view line, std::string answer, ReplyWriter reply, FrameDone done)

@@ -21,6 +21,7 @@ enum class ReportOutcome {
     Heartbeat, // a receiver heartbeat: answered 0x06, nothing else
     Busy,      // dropped: another report was being processed
     Accepted,  // journaled, answered and decoded
+    Plain,     // dropped unanswered: the account reports only encrypted
     Failed,    // an error ended the processing; see error
 };
 
@@ -57,6 +58,12 @@ public:
     // Without atTurnEnd every frame is served the moment it is taken.
     ReportRoad(core::ReportGuard& guard, core::Journal& journal, core::EventDecoder& decoder,
                RemoteCommands& commands, ResetSupervision resetSupervision, AtTurnEnd atTurnEnd = {});
+
+    // True for an account whose reports are taken only encrypted (over
+    // DC-09): its TCP and UDP reports are then dropped unanswered. The serial
+    // port is exempt: a receiver there passes on what it decrypted itself.
+    using RefusesPlain = std::function<bool(std::string_view account)>;
+    void refusePlainReports(RefusesPlain refusesPlain) { m_refusesPlain = std::move(refusesPlain); }
 
     // One frame of a TCP connection: answered 0x06, or a queued command's two
     // bytes, after its journal line is durable and before its row.
@@ -97,6 +104,7 @@ private:
 
     // The inputs that receive raw text: a heartbeat or the acceptance rule.
     void takeRawText(core::PortTag tag, std::string_view text, Answer answer, ReplyWriter reply, FrameDone done);
+    bool refusedAsPlain(std::string_view line) const;
     void enqueue(Waiting waiting);
     ReportResult takeAndServe(const std::function<void(FrameDone)>& take);
     void serveGroup(std::vector<Waiting>& group);
@@ -109,6 +117,7 @@ private:
     RemoteCommands& m_commands;
     ResetSupervision m_resetSupervision;
     AtTurnEnd m_atTurnEnd;
+    RefusesPlain m_refusesPlain;
     std::vector<Waiting> m_waiting; // taken, in arrival order
     bool m_serveDue = false;
     std::string m_udpReportLine;

@@ -28,9 +28,10 @@ ServerGroup::ServerGroup(core::ControlSet& controls, ReportRoad& road, SenderGat
       m_tcpPort(controls.at("AdvEdit_PortServer")), m_udpPort(controls.at("EDIT_PORT_UDP")),
       m_dc09Port(controls.at("EDIT_PORT_DC09")), m_connect(controls.at("ButtonConnect")),
       m_disconnect(controls.at("ButtonDisconnect")), m_tcp(road, gate, [this] { return m_connectionCount; }),
-      m_udp(road, gate), m_dc09(road, [this] { return m_connectionCount; },
+      m_udp(road, gate), m_dc09(road, gate, [this] { return m_connectionCount; },
                                 [this](const std::string& text) { m_dialogs.message(text, core::MessageKind::Warning); })
 {
+    road.refusePlainReports([this](std::string_view account) { return m_dc09.refusesPlain(account); });
 }
 
 void ServerGroup::ButtonConnectClick()

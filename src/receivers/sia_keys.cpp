@@ -5,6 +5,7 @@
 #include "receivers/dc09_account.h"
 #include "receivers/hex_text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace dravnik::receivers {
@@ -52,6 +53,7 @@ SiaKeyEntry entryOf(const std::vector<std::string_view>& fields)
             entry.key = std::move(key);
         }
     }
+    entry.encryptedOnly = std::find(fields.begin() + 1, fields.end(), "!") != fields.end();
     return entry;
 }
 

@@ -15,11 +15,13 @@ inline constexpr std::string_view kSiaKeysFile = "SiaKeys.txt";
 // What a line of the key file says about one account.
 struct SiaKeyEntry {
     std::optional<std::string> key; // 16, 24 or 32 bytes; nullopt when the line's key is not usable
+    bool encryptedOnly = false;     // "!": plain reports of the account are refused
 };
 
 // The AES keys of DC-09 senders, as the operator writes them in SiaKeys.txt:
 // one line per account, "ACCOUNT KEY" separated by blanks, the key as 32, 48
-// or 64 hex digits (AES-128, -192, -256). "*" as the account gives the key of
+// or 64 hex digits (AES-128, -192, -256), then "!" when the account may
+// report only encrypted. "*" as the account gives the key of
 // every account without a line of its own. Lines starting with ";" are
 // notes, blank lines are skipped; for an account named twice the first line
 // counts. Accounts match as object numbers, so "001234" and "1234" are one.

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
 
 namespace dravnik::receivers {
 namespace {
@@ -75,7 +74,7 @@ void TcpReceiver::acceptPending()
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // The new connection is always served; only older ones make room.
         if (m_countAtLastTick() >= kConnectionLimit && !m_connections.empty()) {
-            makeRoom(sender);
+            closeConnection(connectionToClose(m_connections, sender)->socket);
         }
         const auto connection =
             m_connections.insert(m_connections.end(), Connection{socket, sender, std::make_shared<LineFramer>()});
@@ -84,17 +83,6 @@ void TcpReceiver::acceptPending()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { closeConnection(socket); });
     }
-}
-
-void TcpReceiver::makeRoom(const core::IpAddress& newcomer)
-{
-    std::vector<core::IpAddress> senders;
-    senders.reserve(m_connections.size());
-    for (const Connection& connection : m_connections) {
-        senders.push_back(connection.sender);
-    }
-    const auto position = static_cast<std::ptrdiff_t>(connectionToClose(senders, newcomer));
-    closeConnection(std::next(m_connections.begin(), position)->socket);
 }
 
 void TcpReceiver::retryAcceptingLater()

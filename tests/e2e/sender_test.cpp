@@ -1,6 +1,9 @@
 #include "console_fixture.h"
+#include "receivers/hex_text.h"
+#include "support/dc09_messages.h"
 #include "support/event_loop_wait.h"
 
+#include <QDateTime>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
@@ -153,6 +156,73 @@ TEST_F(SenderTest, AFloodFromOneAddressClosesItsOwnConnectionsAndNotThePanels)
                    return socket->state() == QAbstractSocket::UnconnectedState;
                }) >= 100;
     }));
+}
+
+TEST_F(SenderTest, AnAccountKeptToEncryptionReportsOnlyEncryptedWhileAnotherStaysPlain)
+{
+    const std::string keyHex(32, 'A');
+    const std::string key = dravnik::receivers::fromHex(keyHex).value();
+    dir.write("SiaKeys.txt", "; object 0012 only encrypted\r\n0012 " + keyHex + " !\r\n");
+    std::filesystem::permissions(dir / "SiaKeys.txt",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    start();
+    connectServers();
+
+    // Sur-Gard over TCP: object 0012 gets no answer, 5555 its ACK, on one connection.
+    QTcpSocket panel;
+    panel.connectToHost(QHostAddress::LocalHost, tcpPort);
+    ASSERT_TRUE(panel.waitForConnected(5000));
+    panel.write(QByteArray("5010 180012E13001005\x14") + report());
+    ASSERT_TRUE(panel.waitForReadyRead(5000));
+    EXPECT_EQ(panel.readAll(), QByteArray("\x06"));
+    // UDP: object 0012's datagram is dropped; 5555's, sent after it, is answered.
+    QByteArray datagram5555 = kDatagram;
+    datagram5555.replace(0, 4, "\x05\x05\x05\x05");
+    QUdpSocket refused;
+    QUdpSocket plain;
+    refused.bind(QHostAddress::LocalHost, 0);
+    plain.bind(QHostAddress::LocalHost, 0);
+    refused.writeDatagram(kDatagram, QHostAddress::LocalHost, udpPort);
+    plain.writeDatagram(datagram5555, QHostAddress::LocalHost, udpPort);
+    ASSERT_TRUE(dravnik::testing::waitFor([&] { return plain.hasPendingDatagrams(); }));
+    EXPECT_EQ(plain.receiveDatagram().data(), QByteArray("OK"));
+    EXPECT_FALSE(refused.hasPendingDatagrams());
+    EXPECT_EQ(journalLines(), 2);
+
+    const auto dc09 = [&](std::string_view sequence, std::string_view account, const std::string* withKey) {
+        const std::string data = "#" + std::string(account) + "|1130 01 003";
+        return QByteArray::fromStdString(dravnik::testing::dc09Message(
+            "ADM-CID", sequence, account, data,
+            {.fields = "R1L1", .stamp = QDateTime::currentSecsSinceEpoch(), .key = withKey}));
+    };
+    QTcpSocket communicator;
+    communicator.connectToHost(QHostAddress::LocalHost, dc09Port);
+    ASSERT_TRUE(communicator.waitForConnected(5000));
+    QByteArray answers;
+    auto answerTo = [&](const QByteArray& message) {
+        communicator.write(message);
+        EXPECT_TRUE(dravnik::testing::waitFor([&] {
+            answers += communicator.readAll();
+            return answers.endsWith('\r');
+        }));
+        const QByteArray answer = answers;
+        answers.clear();
+        return answer;
+    };
+    EXPECT_TRUE(answerTo(dc09("0001", "0012", nullptr)).contains("\"DUH\""));
+    EXPECT_TRUE(answerTo(dc09("0002", "0012", &key)).contains("\"*ACK\""));
+    EXPECT_TRUE(answerTo(dc09("0003", "5555", nullptr)).contains("\"ACK\""));
+    EXPECT_EQ(journalLines(), 4);
+    // Refused over TCP, UDP and DC-09, the operator is told once.
+    const auto told = [&] {
+        return std::count_if(console->events().begin(), console->events().end(), [](const QJsonObject& event) {
+            return event.value(QStringLiteral("event")).toString() == QStringLiteral("message") &&
+                   event.value(QStringLiteral("text")).toString().contains(QStringLiteral("0012 приймається лише"));
+        });
+    };
+    EXPECT_TRUE(dravnik::testing::waitFor([&] { return told() > 0; }));
+    EXPECT_EQ(journalLines(), 4);
+    EXPECT_EQ(told(), 1);
 }
 
 TEST_F(SenderTest, KeysAndPasswordsOpenToOthersAreNamedAtStartAndTheSettingsBecomePrivate)

@@ -259,6 +259,20 @@ TEST(SiaKeys, FileLines)
     EXPECT_EQ(table.find("1237")->key, std::nullopt);
     EXPECT_EQ(table.find("4321")->key, bytes(key128)); // "*"
     EXPECT_EQ(SiaKeyTable::parse("1234 " + key128).find("4321"), std::nullopt);
+    EXPECT_FALSE(table.find("1234")->encryptedOnly);
+    EXPECT_FALSE(table.find("4321")->encryptedOnly);
+
+    // "!" after the key: the account reports only encrypted.
+    const SiaKeyTable strict = SiaKeyTable::parse("1234 " + key128 + " !\r\n"
+                                                  "1235 " + key128 + "\r\n"
+                                                  "1236 !\r\n" // no key: nothing of it is taken
+                                                  "*\t" + key256 + "\t!\r\n");
+    EXPECT_TRUE(strict.find("1234")->encryptedOnly);
+    EXPECT_EQ(strict.find("1234")->key, bytes(key128));
+    EXPECT_FALSE(strict.find("1235")->encryptedOnly);
+    EXPECT_TRUE(strict.find("1236")->encryptedOnly);
+    EXPECT_EQ(strict.find("1236")->key, std::nullopt);
+    EXPECT_TRUE(strict.find("4321")->encryptedOnly);
 }
 
 TEST(SiaKeys, FileReadAgainWhenChanged)

@@ -172,3 +172,35 @@ TEST_F(Fixture, AResendIsAcknowledgedButJournaledOnce)
     EXPECT_EQ(intake.take(frame("ADM-CID", "0100", "5555", "#5555|1130 01 003", kNow, &kKey128, 'y'), kNow).kind,
               Kind::Repeat);
 }
+
+TEST_F(Fixture, AnAccountKeptToEncryptionRefusesItsPlainMessages)
+{
+    keys["5555"] = {kKey128, true};
+    keys["1234"] = {kKey128, false};
+    const std::string duh = "\"DUH\"0001R1L0#5555[]";
+    std::vector<std::string> notices;
+    for (const char* token : {"ADM-CID", "NULL"}) {
+        const Dc09Verdict plain = intake.take(frame(token, "0001", "5555", "#5555|1130 01 003"), kNow);
+        EXPECT_EQ(plain.kind, Kind::Refused) << token;
+        EXPECT_EQ(plain.answer, frameDc09Message(duh)) << token;
+        EXPECT_TRUE(plain.lines.empty());
+        notices.push_back(plain.notice);
+    }
+    ASSERT_EQ(notices.size(), 2U);
+    EXPECT_NE(notices[0].find("5555"), std::string::npos);
+    EXPECT_NE(notices[0].find("лише зашифрованим"), std::string::npos);
+    // Told once, on the first refusal, whichever way it came.
+    EXPECT_EQ(notices[1], "");
+    std::string notice;
+    EXPECT_TRUE(intake.refusesPlain("5555", notice));
+    EXPECT_EQ(notice, "");
+    EXPECT_FALSE(intake.refusesPlain("1234", notice));
+
+    EXPECT_EQ(intake.take(frame("ADM-CID", "0002", "5555", "#5555|1130 01 003", kNow, &kKey128), kNow).kind,
+              Kind::Events);
+    EXPECT_EQ(intake.take(frame("ADM-CID", "0003", "1234", "#1234|1130 01 003"), kNow).kind, Kind::Events);
+    // A communicator of a plain account cannot report for one kept to encryption.
+    const Dc09Verdict relayed = intake.take(frame("ADM-CID", "0004", "1234", "#5555|1130 01 003"), kNow);
+    EXPECT_EQ(relayed.kind, Kind::Refused);
+    EXPECT_EQ(relayed.answer.substr(9, 5), "\"DUH\"");
+}

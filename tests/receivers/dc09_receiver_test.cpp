@@ -4,6 +4,7 @@
 #include "receivers/dc09_receiver.h"
 #include "receivers/dc09_time.h"
 #include "receivers/hex_text.h"
+#include "receivers/tcp_receiver.h"
 #include "road_fixture.h"
 #include "support/dc09_messages.h"
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+namespace core = dravnik::core;
 namespace receivers = dravnik::receivers;
 using dravnik::testing::PanelClient;
 using dravnik::testing::waitFor;
@@ -73,10 +75,10 @@ protected:
         return taken;
     }
 
-    QByteArray datagramExchange(const std::string& bytes)
+    QByteArray datagramExchange(const std::string& bytes, const QHostAddress& from = QHostAddress::LocalHost)
     {
         QUdpSocket panel;
-        panel.bind(QHostAddress::LocalHost, 0);
+        panel.bind(from, 0);
         panel.writeDatagram(q(bytes), QHostAddress::LocalHost, receiver.port());
         if (!waitFor([&] { return panel.hasPendingDatagrams(); })) {
             return "no answer";
@@ -85,7 +87,10 @@ protected:
     }
 
     std::vector<std::string> told;
-    receivers::Dc09Receiver receiver{road, [] { return 0; },
+    int countAtTick = 0;
+    core::StatusWarnings warnings{status};
+    receivers::SenderGate gate{warnings, dir / "Allowed.txt"};
+    receivers::Dc09Receiver receiver{road, gate, [this] { return countAtTick; },
                                      [this](const std::string& text) { told.push_back(text); }, dir / "SiaKeys.txt"};
 
 private:
@@ -202,4 +207,29 @@ TEST_F(Dc09ReceiverTest, ConnectionsAreCountedAndStopClosesThem)
     EXPECT_TRUE(second->waitClosed());
     EXPECT_EQ(receiver.openConnectionCount(), 0);
     EXPECT_FALSE(receiver.isListening());
+}
+
+TEST_F(Dc09ReceiverTest, OnlyListedSendersAndAFloodFromOneAddressClosesItsOwnConnections)
+{
+    const QHostAddress stranger(QStringLiteral("127.0.0.2"));
+    const std::string event = message("ADM-CID", "0001", "1234", "#1234|1130 01 003");
+    dir.write("Allowed.txt", "127.0.0.1\r\n");
+    PanelClient refused(receiver.port(), stranger);
+    EXPECT_TRUE(refused.waitClosed());
+    QUdpSocket refusedUdp;
+    ASSERT_TRUE(refusedUdp.bind(stranger, 0));
+    refusedUdp.writeDatagram(q(event), QHostAddress::LocalHost, receiver.port());
+    // Datagrams are read in order: the listed panel's answer comes after.
+    EXPECT_EQ(datagramExchange(event), q(ack("0001", "1234")));
+    EXPECT_FALSE(refusedUdp.hasPendingDatagrams());
+    EXPECT_EQ(journal.lineCount(), 1);
+    EXPECT_EQ(gate.refusedCount(), 2U);
+
+    std::filesystem::remove(dir / "Allowed.txt");
+    auto [panels, flood, asExpected] = dravnik::testing::floodAtTheLimit(
+        receiver.port(), 3, 5, [this] { return receiver.openConnectionCount(); },
+        [this] { countAtTick = receivers::kConnectionLimit; });
+    ASSERT_TRUE(asExpected);
+    EXPECT_EQ(exchange(*panels[2], message("ADM-CID", "0002", "1234", "#1234|1130 01 004")), ack("0002", "1234"));
+    EXPECT_EQ(receiver.openConnectionCount(), 3);
 }

@@ -8,7 +8,10 @@
 #include <QTcpSocket>
 #include <QTest> // qWait, for the tests that include this header
 
+#include <functional>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace dravnik::testing {
 
@@ -48,6 +51,34 @@ private:
     QTcpSocket m_socket;
     QByteArray m_received;
 };
+
+// Panels from 127.0.0.3, .4 ... connected one after another (`openCount`
+// shows the input took each), then, once `reachLimit` has put the input at
+// its connection limit, a flood from 127.0.0.2 in which every connection
+// must close one: the first, one sender among equals, the oldest panel; each
+// later one, its own address holding the most, the flood's previous one.
+struct FloodAtTheLimit {
+    std::vector<std::unique_ptr<PanelClient>> panels;
+    std::vector<std::unique_ptr<PanelClient>> flood;
+    bool asExpected = true;
+};
+inline FloodAtTheLimit floodAtTheLimit(quint16 port, int panels, int flood, const std::function<int()>& openCount,
+                                       const std::function<void()>& reachLimit)
+{
+    FloodAtTheLimit result;
+    for (int i = 0; i < panels && result.asExpected; ++i) {
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(3 + i));
+        result.panels.push_back(std::make_unique<PanelClient>(port, from));
+        result.asExpected = result.panels.back()->waitConnected() && waitFor([&] { return openCount() == i + 1; });
+    }
+    reachLimit();
+    for (int i = 0; i < flood && result.asExpected; ++i) {
+        result.flood.push_back(std::make_unique<PanelClient>(port, QHostAddress(QStringLiteral("127.0.0.2"))));
+        PanelClient& closed = i == 0 ? *result.panels.front() : *result.flood[static_cast<std::size_t>(i - 1)];
+        result.asExpected = result.flood.back()->waitConnected() && closed.waitClosed();
+    }
+    return result;
+}
 
 inline QByteArray bytesOf(std::string_view text)
 {

@@ -61,6 +61,26 @@ TEST_F(RoadOrder, ADatagramWithWideAccountBytesMakesALongerLineThatIsStillHandle
     EXPECT_EQ(journal.JournalLineCount(), 1);
 }
 
+TEST_F(RoadOrder, AnAccountKeptToEncryptionIsRefusedOnTcpAndUdpButNotOnTheSerialPort)
+{
+    std::vector<std::string> asked;
+    road.refusePlainReports([&](std::string_view account) {
+        asked.emplace_back(account);
+        return account == "0012";
+    });
+    arm(0, "0012");
+    log.clear();
+    EXPECT_EQ(road.tcpFrame("5010 180012E13001005\x14", loggingWriter()).outcome, ReportOutcome::Plain);
+    EXPECT_EQ(road.datagram(kEventDatagram, loggingWriter()).outcome, ReportOutcome::Plain);
+    EXPECT_TRUE(log.empty()) << "no answer, no journal line, no supervision reset";
+    EXPECT_TRUE(armed(0)) << "the command waits for the object's real report";
+
+    EXPECT_EQ(road.serialFrame("5010 180012E13001005\x14", loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(road.tcpFrame("5010 180034E13001005\x14", loggingWriter()).outcome, ReportOutcome::Accepted);
+    EXPECT_EQ(journal.lines().size(), 2U);
+    EXPECT_EQ(asked, (std::vector<std::string>{"0012", "0012", "0034"}));
+}
+
 TEST_F(RoadOrder, ADeliveredCommandReplacesTheAckAndIsEchoedAfterTheReportsRow)
 {
     arm(0, "0012");
@@ -188,7 +208,7 @@ protected:
     receivers::FrameDone outcomeOf(std::string name)
     {
         return [this, name](const receivers::ReportResult& result) {
-            static const char* const kNames[] = {"not a report", "heartbeat", "busy", "accepted", "failed"};
+            static const char* const kNames[] = {"not a report", "heartbeat", "busy", "accepted", "plain", "failed"};
             outcomes.push_back(name + ": " + kNames[static_cast<int>(result.outcome)]);
         };
     }

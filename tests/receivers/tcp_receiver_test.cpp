@@ -330,23 +330,10 @@ TEST_F(TcpReceiverTest, AnIpv6SenderIsListedLikeAnyOther)
 
 TEST_F(TcpReceiverTest, AtTheLimitAFloodFromOneAddressClosesItsOwnConnections)
 {
-    std::vector<std::unique_ptr<PanelClient>> panels;
-    for (int i = 0; i < 5; ++i) {
-        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(3 + i));
-        panels.push_back(std::make_unique<PanelClient>(receiver.port(), from));
-        ASSERT_TRUE(panels.back()->waitConnected());
-        ASSERT_TRUE(waitFor([&] { return receiver.openConnectionCount() == i + 1; }));
-    }
-    countAtTick = receivers::kConnectionLimit;
-
-    // The flood's first connection is one sender among equals and closes the
-    // oldest of all, as ever; from its second on it holds the most.
-    std::vector<std::unique_ptr<PanelClient>> flood;
-    for (int i = 0; i < 20; ++i) {
-        flood.push_back(std::make_unique<PanelClient>(receiver.port(), QHostAddress(QStringLiteral("127.0.0.2"))));
-        ASSERT_TRUE(flood.back()->waitConnected());
-        ASSERT_TRUE(i == 0 ? panels[0]->waitClosed() : flood[static_cast<std::size_t>(i - 1)]->waitClosed()) << i;
-    }
+    auto [panels, flood, asExpected] = dravnik::testing::floodAtTheLimit(
+        receiver.port(), 5, 20, [this] { return receiver.openConnectionCount(); },
+        [this] { countAtTick = receivers::kConnectionLimit; });
+    ASSERT_TRUE(asExpected);
     EXPECT_TRUE(flood.back()->open());
     EXPECT_EQ(receiver.openConnectionCount(), 5);
     for (std::size_t i = 1; i < panels.size(); ++i) {
