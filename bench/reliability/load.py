@@ -2,12 +2,13 @@
 """The console under hostile load, in figures: a well-behaved panel (dravnik-sim)
 reports at a steady rate while other peers flood the console with connections,
 hold connections without a word, stream garbage or flood the UDP port with
-datagrams of the wrong size. For each case: what the panel saw (acknowledged,
+datagrams of the wrong size. Then ten panels, each from an address of its own,
+report while one other address floods the TCP port with connections. For each case: what the panel saw (acknowledged,
 unanswered, reply time p50/p99/max), what reached the journal, reports lost
 (acknowledged but not journaled), connections left open, and the console's peak
 resident memory (VmHWM).
 
-Usage: load.py BUILD_DIR [--count N] [--rate R] [--only NAME]
+Usage: load.py BUILD_DIR [--count N] [--rate R] [--only NAME] [--panels-only]
 """
 
 import argparse
@@ -83,6 +84,123 @@ class UdpFlood(threading.Thread):
                         pass
 
 
+FAIR_PANELS = 10
+FAIR_RATE = 100
+FAIR_SECONDS = 10
+FAIR_FLOOD_PER_SECOND = 200
+
+
+class SourcePanel(threading.Thread):
+    """A panel with a source address of its own (all of 127.0.0.0/8 is loopback):
+    one report every 1/rate s on one connection, each waiting for its answer
+    (5 s at most); a closed connection is opened again and counted."""
+
+    def __init__(self, port, source, account, rate, seconds):
+        super().__init__(daemon=True)
+        self.port, self.source, self.rate, self.seconds = port, source, rate, seconds
+        self.report = f"5010 18{account}E13001001\x14".encode()
+        self.sent, self.acked, self.reconnects, self.latencies = 0, 0, 0, []
+
+    def connect(self):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind((self.source, 0))
+        s.settimeout(5)
+        s.connect(("127.0.0.1", self.port))
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        return s
+
+    def run(self):
+        s = self.connect()
+        started = time.monotonic()
+        for n in range(self.rate * self.seconds):
+            delay = started + n / self.rate - time.monotonic()
+            if delay > 0:
+                time.sleep(delay)
+            self.sent += 1
+            try:
+                sent_at = time.monotonic()
+                s.sendall(self.report)
+                answer = s.recv(16)
+                if answer:
+                    self.acked += 1
+                    self.latencies.append((time.monotonic() - sent_at) * 1000)
+                    continue
+            except OSError:
+                pass
+            s.close()
+            self.reconnects += 1
+            s = self.connect()
+        s.close()
+
+
+class PacedFlood(threading.Thread):
+    """count connections from one address, per_second of them each second, all held open."""
+
+    def __init__(self, port, source, count, per_second):
+        super().__init__(daemon=True)
+        self.port, self.source, self.count, self.per_second = port, source, count, per_second
+        self.sockets, self.failed = [], 0
+
+    def run(self):
+        started = time.monotonic()
+        for n in range(self.count):
+            delay = started + n / self.per_second - time.monotonic()
+            if delay > 0:
+                time.sleep(delay)
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            try:
+                s.bind((self.source, 0))
+                s.settimeout(5)
+                s.connect(("127.0.0.1", self.port))
+            except OSError:
+                self.failed += 1
+            self.sockets.append(s)
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))] if ordered else float("nan")
+
+
+def panels_under_flood(program, flood):
+    """Ten panels from 127.0.0.10-19 at FAIR_RATE/s each for FAIR_SECONDS, with
+    (flood=True) FLOOD_CONNECTIONS connections from 127.0.0.2 begun a second in."""
+    accounts = [2000 + i for i in range(FAIR_PANELS)]
+    with tempfile.TemporaryDirectory(prefix="dravnik-load-") as folder:
+        workdir = prepare_workdir(Path(folder) / "work", accounts=accounts)
+        tcp_port, udp_port = free_port("tcp"), free_port("udp")
+        settings = settings_file(Path(folder) / "s.ini", tcp_port, udp_port)
+        with Console(program, workdir, settings) as console:
+            wait_until(lambda: console.get("ButtonConnect.Enabled") is False, 10, "the servers")
+            panels = [SourcePanel(tcp_port, f"127.0.0.{10 + i}", account, FAIR_RATE, FAIR_SECONDS)
+                      for i, account in enumerate(accounts)]
+            for panel in panels:
+                panel.start()
+            flooder = PacedFlood(tcp_port, "127.0.0.2", FLOOD_CONNECTIONS, FAIR_FLOOD_PER_SECOND) if flood else None
+            if flooder:
+                time.sleep(1)
+                flooder.start()
+            for panel in panels:
+                panel.join(FAIR_SECONDS + 120)
+            if flooder:
+                flooder.join(60)
+            open_now = console.get("ConnectionCount")
+            journaled = count_lines(workdir / "events.txt")
+            if flooder:
+                for s in flooder.sockets:
+                    s.close()
+    sent = sum(p.sent for p in panels)
+    acked = sum(p.acked for p in panels)
+    latencies = [v for p in panels for v in p.latencies]
+    return {
+        "case": f"{FAIR_PANELS} panels" + (f", {FLOOD_CONNECTIONS} connections from one address" if flood else " alone"),
+        "sent": sent, "acked": acked, "unanswered": sent - acked, "journaled": journaled,
+        "lost": max(0, acked - journaled), "reconnects": sum(p.reconnects for p in panels),
+        "p50": percentile(latencies, 0.5), "p99": percentile(latencies, 0.99), "max": max(latencies, default=0),
+        "open": open_now,
+    }
+
+
 def run_panel(sim, port, count, rate):
     out = subprocess.run([str(sim), "tcp", f"127.0.0.1:{port}", "--count", str(count), "--rate", str(rate), "--json"],
                          capture_output=True, text=True, timeout=count / rate + 120)
@@ -154,12 +272,28 @@ def main():
     parser.add_argument("--count", type=int, default=1000)
     parser.add_argument("--rate", type=int, default=100)
     parser.add_argument("--only")
+    parser.add_argument("--panels-only", action="store_true", help="only the ten panels, alone and under a flood")
     args = parser.parse_args()
     build = Path(args.build)
     program, sim = build / "src/app/dravnik", build / "tools/dravnik-sim"
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 
+    if not args.panels_only:
+        single_panel(program, sim, args)
+    print(f"\nTen panels from addresses of their own (127.0.0.10-19), {FAIR_RATE} reports/s each for "
+          f"{FAIR_SECONDS} s, each waiting for its answer; the flood: {FLOOD_CONNECTIONS} connections from "
+          f"127.0.0.2, {FAIR_FLOOD_PER_SECOND}/s from the first second on, all held open\n")
+    print("| case | acked / sent | unanswered | journaled | lost | panels reconnected | reply p50 / p99 / max ms "
+          "| open at end |")
+    print("|---|---|---|---|---|---|---|---|")
+    for flood in (False, True):
+        r = panels_under_flood(program, flood)
+        print(f"| {r['case']} | {r['acked']} / {r['sent']} | {r['unanswered']} | {r['journaled']} | {r['lost']} "
+              f"| {r['reconnects']} | {r['p50']:.2f} / {r['p99']:.2f} / {r['max']:.2f} | {r['open']} |", flush=True)
+
+
+def single_panel(program, sim, args):
     cases = [
         ("panel alone", {}),
         ("1000 connections at once", {"flood": True}),
