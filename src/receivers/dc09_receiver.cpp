@@ -1,5 +1,6 @@
 #include "receivers/dc09_receiver.h"
 
+#include "receivers/accept_retry.h"
 #include "receivers/bind_error.h"
 #include "receivers/connection_choice.h"
 #include "receivers/sender_address.h"
@@ -31,6 +32,7 @@ Dc09Receiver::Dc09Receiver(ReportRoad& road, SenderGate& gate, CountAtLastTick c
       m_intake([this](std::string_view account) { return m_keys.find(account); })
 {
     connect(&m_server, &QTcpServer::newConnection, this, &Dc09Receiver::acceptPending);
+    resumeAcceptingAfterErrors(m_server);
     connect(&m_udp, &QUdpSocket::readyRead, this, &Dc09Receiver::readDatagram);
 }
 

@@ -1,5 +1,6 @@
 #include "receivers/tcp_receiver.h"
 
+#include "receivers/accept_retry.h"
 #include "receivers/bind_error.h"
 #include "receivers/connection_choice.h"
 #include "receivers/sender_address.h"
@@ -24,17 +25,13 @@ constexpr qint64 kReadBufferSize = 64 * 1024;
 // that writes many reports at once must not hold the other panels back.
 constexpr int kFramesPerTurn = 32;
 
-// After an accept error it does not take for a passing one, the server stops
-// accepting; try again after this pause instead of staying deaf for good.
-constexpr int kAcceptRetryMilliseconds = 200;
-
 } // namespace
 
 TcpReceiver::TcpReceiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, QObject* parent)
     : QObject(parent), m_road(road), m_gate(gate), m_countAtLastTick(std::move(countAtLastTick))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &TcpReceiver::acceptPending);
-    connect(&m_server, &QTcpServer::acceptError, this, &TcpReceiver::retryAcceptingLater);
+    resumeAcceptingAfterErrors(m_server);
 }
 
 TcpReceiver::~TcpReceiver()
@@ -83,15 +80,6 @@ void TcpReceiver::acceptPending()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { closeConnection(socket); });
     }
-}
-
-void TcpReceiver::retryAcceptingLater()
-{
-    QTimer::singleShot(kAcceptRetryMilliseconds, this, [this] {
-        if (m_server.isListening()) {
-            m_server.resumeAccepting();
-        }
-    });
 }
 
 void TcpReceiver::read(const Connection& connection)

@@ -65,7 +65,6 @@ private:
     using Connections = std::list<Connection>;
 
     void acceptPending();
-    void retryAcceptingLater();
     void read(const Connection& connection);
     void serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer);
     void serveLater(QTcpSocket* socket);

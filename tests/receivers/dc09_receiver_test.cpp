@@ -209,6 +209,17 @@ TEST_F(Dc09ReceiverTest, ConnectionsAreCountedAndStopClosesThem)
     EXPECT_FALSE(receiver.isListening());
 }
 
+TEST_F(Dc09ReceiverTest, AcceptingResumesOnceTheProcessHasFileDescriptorsAgain)
+{
+    auto first = connectPanel();
+    ASSERT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 1; }));
+    auto [second, limitBit] =
+        dravnik::testing::connectWithoutDescriptors(receiver.port(), [this] { return receiver.openConnectionCount(); });
+    ASSERT_TRUE(limitBit) << "the limit did not bite; the test proves nothing";
+    EXPECT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 2; }));
+    EXPECT_EQ(exchange(*second, message("ADM-CID", "0001", "1234", "#1234|1130 01 003")), ack("0001", "1234"));
+}
+
 TEST_F(Dc09ReceiverTest, OnlyListedSendersAndAFloodFromOneAddressClosesItsOwnConnections)
 {
     const QHostAddress stranger(QStringLiteral("127.0.0.2"));

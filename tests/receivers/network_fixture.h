@@ -8,6 +8,9 @@
 #include <QTcpSocket>
 #include <QTest> // qWait, for the tests that include this header
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -77,6 +80,40 @@ inline FloodAtTheLimit floodAtTheLimit(quint16 port, int panels, int flood, cons
         PanelClient& closed = i == 0 ? *result.panels.front() : *result.flood[static_cast<std::size_t>(i - 1)];
         result.asExpected = result.flood.back()->waitConnected() && closed.waitClosed();
     }
+    return result;
+}
+
+// A panel that connects while the process has no descriptor left for the
+// server's side of its connection (the limit is set to the second free
+// descriptor number: the panel's own socket takes the first), then the
+// limit is given back. `limitBit` says the server had not taken it meanwhile,
+// without which a test of what follows proves nothing.
+struct ConnectedWithoutDescriptors {
+    std::unique_ptr<PanelClient> panel;
+    bool limitBit = false;
+};
+inline ConnectedWithoutDescriptors connectWithoutDescriptors(quint16 port, const std::function<int()>& openCount)
+{
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int openBefore = openCount();
+    int unused = 0;
+    rlimit tight = saved;
+    for (int fd = 0;; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && ++unused == 2) {
+            tight.rlim_cur = static_cast<rlim_t>(fd);
+            break;
+        }
+    }
+    ConnectedWithoutDescriptors result;
+    if (setrlimit(RLIMIT_NOFILE, &tight) != 0) {
+        return result;
+    }
+    result.panel = std::make_unique<PanelClient>(port);
+    const bool connected = result.panel->waitConnected();
+    QTest::qWait(300); // lets the refused accept happen; the check does not rely on it
+    result.limitBit = connected && openCount() == openBefore;
+    setrlimit(RLIMIT_NOFILE, &saved);
     return result;
 }
 

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -54,18 +51,6 @@ protected:
     receivers::TcpReceiver receiver{road, gate, [this] { return countAtTick; }};
     std::vector<ReportOutcome> outcomes;
 };
-
-// The second lowest descriptor number not in use: a limit there leaves
-// exactly one descriptor to open.
-rlim_t secondFreeDescriptor()
-{
-    int unused = 0;
-    for (int fd = 0;; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && ++unused == 2) {
-            return static_cast<rlim_t>(fd);
-        }
-    }
-}
 
 } // namespace
 
@@ -262,24 +247,11 @@ TEST_F(TcpReceiverTest, StopClosesEveryConnectionAndAStartListensAgain)
 
 TEST_F(TcpReceiverTest, AcceptingResumesOnceTheProcessHasFileDescriptorsAgain)
 {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     auto first = connectPanel();
     ASSERT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 1; }));
-
-    // Room for exactly one more descriptor: the next panel's own socket.
-    // The console's accept then fails for want of one.
-    rlimit tight = saved;
-    tight.rlim_cur = secondFreeDescriptor();
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    auto second = std::make_unique<PanelClient>(receiver.port());
-    const bool connected = second->waitConnected();
-    QTest::qWait(300); // lets the refused accept happen; the check below does not rely on it
-    const int acceptedMeanwhile = receiver.openConnectionCount();
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-
-    ASSERT_TRUE(connected);
-    EXPECT_EQ(acceptedMeanwhile, 1) << "the limit did not bite; the test proves nothing";
+    auto [second, limitBit] =
+        dravnik::testing::connectWithoutDescriptors(receiver.port(), [this] { return receiver.openConnectionCount(); });
+    ASSERT_TRUE(limitBit) << "the limit did not bite; the test proves nothing";
     EXPECT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 2; }));
     second->send(kReport12);
     EXPECT_EQ(second->receive(1), QByteArray("\x06"));
