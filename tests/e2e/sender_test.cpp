@@ -21,6 +21,14 @@ namespace {
 
 QHostAddress loopback(int last) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(last)); }
 
+// A DC-09 Contact ID event of the account, stamped now, encrypted when a key is given.
+QByteArray dc09Event(std::string_view sequence, std::string_view account, const std::string* key = nullptr)
+{
+    const std::string data = "#" + std::string(account) + "|1130 01 003";
+    return QByteArray::fromStdString(dravnik::testing::dc09Message(
+        "ADM-CID", sequence, account, data, {.fields = "R1L1", .stamp = QDateTime::currentSecsSinceEpoch(), .key = key}));
+}
+
 // The event datagram of object 0012.
 const QByteArray kDatagram("\x00\x00\x01\x02\x00\x00\x01\x01\x03\x00\x00\x01\x00\x00\x05\x00", 16);
 
@@ -92,13 +100,17 @@ TEST_F(SenderTest, OnlyListedSendersReportAndAnEditOfTheListAppliesAtOnce)
                            return event.value(QStringLiteral("text")).toString() == refused;
                        }).isEmpty())
         << panel(3).toStdString();
+    // The DC-09 port asks the same list.
+    EXPECT_EQ(exchange(dc09Port, dc09Event("0001", "5555"), loopback(4)), QByteArray());
+    EXPECT_TRUE(exchange(dc09Port, dc09Event("0002", "5555"), loopback(3)).contains("\"ACK\""));
+    EXPECT_EQ(journalLines(), 5);
 
     dir.write("Allowed.txt", "127.0.0.4\r\n");
     EXPECT_EQ(tcpReplies({2, 4}), QByteArray("|\x06"));
     EXPECT_EQ(udpAnswers({3, 4}), QStringLiteral("-OK"));
     std::filesystem::remove(dir / "Allowed.txt");
     EXPECT_EQ(tcpReplies({2, 5}), QByteArray("\x06|\x06"));
-    EXPECT_EQ(journalLines(), 8);
+    EXPECT_EQ(journalLines(), 9);
 }
 
 TEST_F(SenderTest, AFloodFromOneAddressClosesItsOwnConnectionsAndNotThePanels)
@@ -189,12 +201,6 @@ TEST_F(SenderTest, AnAccountKeptToEncryptionReportsOnlyEncryptedWhileAnotherStay
     EXPECT_FALSE(refused.hasPendingDatagrams());
     EXPECT_EQ(journalLines(), 2);
 
-    const auto dc09 = [&](std::string_view sequence, std::string_view account, const std::string* withKey) {
-        const std::string data = "#" + std::string(account) + "|1130 01 003";
-        return QByteArray::fromStdString(dravnik::testing::dc09Message(
-            "ADM-CID", sequence, account, data,
-            {.fields = "R1L1", .stamp = QDateTime::currentSecsSinceEpoch(), .key = withKey}));
-    };
     QTcpSocket communicator;
     communicator.connectToHost(QHostAddress::LocalHost, dc09Port);
     ASSERT_TRUE(communicator.waitForConnected(5000));
@@ -209,9 +215,9 @@ TEST_F(SenderTest, AnAccountKeptToEncryptionReportsOnlyEncryptedWhileAnotherStay
         answers.clear();
         return answer;
     };
-    EXPECT_TRUE(answerTo(dc09("0001", "0012", nullptr)).contains("\"DUH\""));
-    EXPECT_TRUE(answerTo(dc09("0002", "0012", &key)).contains("\"*ACK\""));
-    EXPECT_TRUE(answerTo(dc09("0003", "5555", nullptr)).contains("\"ACK\""));
+    EXPECT_TRUE(answerTo(dc09Event("0001", "0012", nullptr)).contains("\"DUH\""));
+    EXPECT_TRUE(answerTo(dc09Event("0002", "0012", &key)).contains("\"*ACK\""));
+    EXPECT_TRUE(answerTo(dc09Event("0003", "5555", nullptr)).contains("\"ACK\""));
     EXPECT_EQ(journalLines(), 4);
     // Refused over TCP, UDP and DC-09, the operator is told once.
     const auto told = [&] {
