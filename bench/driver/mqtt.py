@@ -15,7 +15,7 @@ import time
 
 from driver.figures import (Figure, Section, console_run, loss_text, median, ms, per_second, ratio, sim_line,
                             stop_group, us, verdict)
-from driver.peers import BenchError, Console, free_port, prepare_workdir, settings_file, wait_until
+from driver.peers import BenchError, Console, count_lines, free_port, prepare_workdir, settings_file, wait_until
 
 PREFIX = "bench"
 
@@ -25,8 +25,19 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, round(fraction * (len(ordered) - 1)))]
 
 
-class Mosquitto:
-    """A Mosquitto broker of its own on a free loopback port, in a process group that stop() ends."""
+class HelperProcess:
+    """A program started in a session of its own (self.process); leaving the
+    with block ends it with everything it started."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        stop_group(self.process)
+
+
+class Mosquitto(HelperProcess):
+    """A Mosquitto broker of its own on a free loopback port."""
 
     def __init__(self, folder):
         folder.mkdir(parents=True, exist_ok=True)
@@ -53,15 +64,6 @@ class Mosquitto:
     @property
     def url(self):
         return f"mqtt://127.0.0.1:{self.port}/{PREFIX}"
-
-    def stop(self):
-        stop_group(self.process)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
 
 class SilentBroker:
@@ -109,13 +111,12 @@ class SilentBroker:
         self.thread.join()
 
 
-class Subscriber:
+class Subscriber(HelperProcess):
     """mosquitto_sub on <prefix>/events at QoS 1, each message on a line of its
     own behind the time it arrived (Unix time with nanoseconds)."""
 
     def __init__(self, broker, path):
         self.path = path
-        self.broker = broker
         with open(path, "wb") as out:
             self.process = subprocess.Popen(["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-q", "1",
                                              "-t", f"{PREFIX}/events", "-F", "%U %p"], stdout=out,
@@ -136,15 +137,6 @@ class Subscriber:
             if payload != "probe":
                 received.append((float(stamp), payload))
         return received
-
-    def stop(self):
-        stop_group(self.process)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
 
 def report_delays(tools, folder, reports):
@@ -190,7 +182,14 @@ def backlog_rate(tools, folder, lines):
     with Mosquitto(folder.parent / f"{folder.name}-broker") as broker, \
             Subscriber(broker, folder.parent / f"{folder.name}.sub") as subscriber, \
             Console(tools.console, workdir, settings, ["--mqtt", broker.url]):
-        wait_until(lambda: len(subscriber.events()) >= lines, 300, f"{lines} backlog events at the subscriber")
+        # Counted twice a second (probes too) and read whole at the end: reading
+        # the subscriber's output must not take the CPU the console needs.
+        deadline = time.monotonic() + 300
+        while count_lines(subscriber.path) < lines:
+            if time.monotonic() > deadline:
+                raise BenchError(f"gave up waiting for {lines} backlog events at the subscriber")
+            time.sleep(0.5)
+        wait_until(lambda: len(subscriber.events()) >= lines, 30, f"{lines} backlog events at the subscriber")
         times = [arrived for arrived, _ in subscriber.events()]
     shutil.rmtree(folder)
     return (len(times) - 1) / (times[-1] - times[0])
