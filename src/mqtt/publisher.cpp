@@ -204,6 +204,13 @@ void Publisher::schedulePump()
     if (m_pumpDue || !m_on) {
         return;
     }
+    // Without a broker, or with a full window, new lines wait for the next
+    // connection or confirmation, which pump anyway; only an emptied journal
+    // must be noticed now.
+    const bool stalled = m_state != LinkState::Connected || static_cast<int>(m_inFlight.size()) >= kWindow;
+    if (stalled && m_journal.lineCount() >= m_follower.cursor()) {
+        return;
+    }
     // Never inside the report's own handling: its panel is answered first.
     m_pumpDue = true;
     m_defer(0, [this, alive = std::weak_ptr<bool>(m_alive)] {

@@ -276,6 +276,14 @@ TEST_F(PublisherTest, AnEmptiedJournalIsFollowedFromItsFirstLine)
     journalReport("1111", "004");
     runDeferred();
     EXPECT_EQ(published().back(), "1/004");
+
+    // Emptied while the broker is away: the cursor goes back at once all the same.
+    confirm(5);
+    ASSERT_EQ(publisher->cursor(), 1);
+    link.become(LinkState::Lost);
+    journal.clearList();
+    runDeferred();
+    EXPECT_EQ(publisher->cursor(), 0);
 }
 
 TEST_F(PublisherTest, OnlyPublishingThatIsSwitchedOnHoldsTheNoonMove)
