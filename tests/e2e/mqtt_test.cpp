@@ -159,16 +159,20 @@ TEST_F(MqttConsoleTest, PanelsAreAnsweredWhileTheBrokerIsAwayAndItGetsEverything
         EXPECT_EQ(exchange(tcpPort, report(zone)), kAck) << zone;
     }
     ASSERT_TRUE(broker.start());
-    ASSERT_TRUE(waitFor([this] { return eventsAtLeast(4); }, 30000));
-    const std::vector<QString> lines = journal();
-    std::vector<QString> seen;
-    for (const QJsonObject& event : events()) {
-        const QString line = event.value(QStringLiteral("line")).toString();
-        if (seen.empty() || seen.back() != line) {
-            seen.push_back(line); // a line confirmed just before the broker went may come twice
+    // A line confirmed just before the broker went may come twice, so the
+    // wait is for four different lines, not four messages.
+    const auto seen = [this] {
+        std::vector<QString> lines;
+        for (const QJsonObject& event : events()) {
+            const QString line = event.value(QStringLiteral("line")).toString();
+            if (lines.empty() || lines.back() != line) {
+                lines.push_back(line);
+            }
         }
-    }
-    EXPECT_EQ(seen, lines);
+        return lines;
+    };
+    ASSERT_TRUE(waitFor([&seen] { return seen().size() >= 4; }, 30000));
+    EXPECT_EQ(seen(), journal());
     EXPECT_TRUE(waitFor([this] { return panel(3).isEmpty(); }));
 }
 
