@@ -2,9 +2,7 @@
 
 #include "receivers/accept_retry.h"
 #include "receivers/bind_error.h"
-#include "receivers/connection_choice.h"
 #include "receivers/sender_address.h"
-#include "receivers/tcp_receiver.h"
 
 #include <QDateTime>
 #include <QNetworkDatagram>
@@ -18,9 +16,6 @@
 namespace dravnik::receivers {
 namespace {
 
-// A message is a few hundred bytes; this bounds what a connection that
-// streams without pause can make us hold.
-constexpr qint64 kReadBufferSize = 64 * 1024;
 constexpr qint64 kMaxDatagramSize = 8192;
 
 } // namespace
@@ -31,7 +26,10 @@ Dc09Receiver::Dc09Receiver(ReportRoad& road, SenderGate& gate, CountAtLastTick c
       m_tell(std::move(tell)), m_clock([] { return QDateTime::currentSecsSinceEpoch(); }), m_keys(std::move(keyFile)),
       m_intake([this](std::string_view account) { return m_keys.find(account); })
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &Dc09Receiver::acceptPending);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        m_connections.acceptPending(m_server, m_gate, m_countAtLastTick(),
+                                    [this](Connections::Iterator connection) { read(connection); });
+    });
     resumeAcceptingAfterErrors(m_server);
     connect(&m_udp, &QUdpSocket::readyRead, this, &Dc09Receiver::readDatagram);
 }
@@ -56,42 +54,17 @@ void Dc09Receiver::start(const QHostAddress& address, quint16 port)
 
 void Dc09Receiver::stop()
 {
-    while (!m_connections.empty()) {
-        closeConnection(m_connections.front().socket);
-    }
+    m_connections.closeAll();
     m_server.close();
     m_udp.close();
 }
 
-void Dc09Receiver::acceptPending()
-{
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        const core::IpAddress sender = senderAddress(socket->peerAddress());
-        if (!m_gate.admits(sender)) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        socket->setReadBufferSize(kReadBufferSize);
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // The connections of both servers count toward one limit; the new
-        // connection is always served, only older ones make room.
-        if (m_countAtLastTick() >= kConnectionLimit && !m_connections.empty()) {
-            closeConnection(connectionToClose(m_connections, sender)->socket);
-        }
-        const auto connection = m_connections.insert(m_connections.end(), Connection{socket, sender, {}});
-        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { closeConnection(socket); });
-    }
-}
-
-void Dc09Receiver::read(Connections::iterator connection)
+void Dc09Receiver::read(Connections::Iterator connection)
 {
     QTcpSocket* socket = connection->socket;
     // The list may have changed since this sender connected.
     if (!m_gate.admits(connection->sender)) {
-        closeConnection(socket);
+        m_connections.close(socket);
         return;
     }
     const QByteArray bytes = socket->readAll();
@@ -113,11 +86,11 @@ void Dc09Receiver::read(Connections::iterator connection)
                         // Later: the connection's framer may be cutting this very read.
                         QTimer::singleShot(0, this, [this, target] {
                             if (!target.isNull()) {
-                                closeConnection(target.data());
+                                m_connections.close(target.data());
                             }
                         });
                     }};
-    connection->framer.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+    connection->state.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                             [&](std::string_view frame) { return handle(frame, link); });
 }
 
@@ -219,28 +192,6 @@ void Dc09Receiver::tellLater(const std::string& text)
 {
     // A box opened here would run the event loop inside a socket's handler.
     QTimer::singleShot(0, this, [this, text] { m_tell(text); });
-}
-
-void Dc09Receiver::closeConnection(QTcpSocket* socket)
-{
-    if (!forget(socket)) {
-        return;
-    }
-    socket->flush();
-    socket->abort();
-}
-
-bool Dc09Receiver::forget(QTcpSocket* socket)
-{
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-        if (it->socket == socket) {
-            m_connections.erase(it);
-            socket->disconnect(this);
-            socket->deleteLater();
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace dravnik::receivers

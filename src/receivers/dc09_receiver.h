@@ -2,6 +2,7 @@
 
 #include "receivers/dc09_framer.h"
 #include "receivers/dc09_intake.h"
+#include "receivers/open_connections.h"
 #include "receivers/report_road.h"
 #include "receivers/sender_gate.h"
 #include "receivers/sia_keys.h"
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <string>
 
 class QTcpSocket;
@@ -50,7 +50,7 @@ public:
 
     bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
-    int openConnectionCount() const { return static_cast<int>(m_connections.size()); }
+    int openConnectionCount() const { return m_connections.size(); }
 
     // True when the account reports only encrypted ("!" in the key file), so
     // that a Sur-Gard or UDP report for it is refused; told once per account.
@@ -60,12 +60,7 @@ public:
     void setClock(UtcSeconds clock) { m_clock = std::move(clock); }
 
 private:
-    struct Connection {
-        QTcpSocket* socket;
-        core::IpAddress sender;
-        Dc09Framer framer;
-    };
-    using Connections = std::list<Connection>;
+    using Connections = OpenConnections<Dc09Framer>;
     // The way back to a sender: `send` writes an answer (throws when it
     // cannot), `drop` gives up the link (closes a connection).
     struct Link {
@@ -73,15 +68,12 @@ private:
         std::function<void()> drop;
     };
 
-    void acceptPending();
-    void read(Connections::iterator connection);
+    void read(Connections::Iterator connection);
     void readDatagram();
     // False when the sender's link failed and no more of it should be read.
     bool handle(std::string_view frame, const Link& link);
     void journal(const Dc09Verdict& verdict, std::int64_t now, const Link& link);
     void tellLater(const std::string& text);
-    void closeConnection(QTcpSocket* socket);
-    bool forget(QTcpSocket* socket);
 
     ReportRoad& m_road;
     SenderGate& m_gate;
@@ -92,7 +84,7 @@ private:
     Dc09Intake m_intake;
     QTcpServer m_server;
     QUdpSocket m_udp;
-    Connections m_connections; // oldest first
+    Connections m_connections{*this};
 };
 
 } // namespace dravnik::receivers

@@ -2,24 +2,16 @@
 
 #include "receivers/accept_retry.h"
 #include "receivers/bind_error.h"
-#include "receivers/connection_choice.h"
-#include "receivers/sender_address.h"
 
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
 namespace dravnik::receivers {
 namespace {
-
-// A report is 21 bytes; this only bounds what a connection that streams
-// without pause can make us hold at once. The socket stops reading from the
-// system when its buffer is full, so memory per connection stays fixed.
-constexpr qint64 kReadBufferSize = 64 * 1024;
 
 // Frames of one connection served in one turn of the event loop: a sender
 // that writes many reports at once must not hold the other panels back.
@@ -30,7 +22,10 @@ constexpr int kFramesPerTurn = 32;
 TcpReceiver::TcpReceiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, QObject* parent)
     : QObject(parent), m_road(road), m_gate(gate), m_countAtLastTick(std::move(countAtLastTick))
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &TcpReceiver::acceptPending);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        m_connections.acceptPending(m_server, m_gate, m_countAtLastTick(),
+                                    [this](Connections::Iterator connection) { read(connection); });
+    });
     resumeAcceptingAfterErrors(m_server);
 }
 
@@ -51,47 +46,21 @@ void TcpReceiver::start(const QHostAddress& address, quint16 port)
 
 void TcpReceiver::stop()
 {
-    while (!m_connections.empty()) {
-        closeConnection(m_connections.front().socket);
-    }
+    m_connections.closeAll();
     m_server.close();
 }
 
-void TcpReceiver::acceptPending()
-{
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        const core::IpAddress sender = senderAddress(socket->peerAddress());
-        if (!m_gate.admits(sender)) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        socket->setReadBufferSize(kReadBufferSize);
-        // A reply is a whole message; holding it back to coalesce gains nothing.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // The new connection is always served; only older ones make room.
-        if (m_countAtLastTick() >= kConnectionLimit && !m_connections.empty()) {
-            closeConnection(connectionToClose(m_connections, sender)->socket);
-        }
-        const auto connection =
-            m_connections.insert(m_connections.end(), Connection{socket, sender, std::make_shared<LineFramer>()});
-        // The entry lives until forget() disconnects the socket from us.
-        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { read(*connection); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { closeConnection(socket); });
-    }
-}
-
-void TcpReceiver::read(const Connection& connection)
+void TcpReceiver::read(Connections::Iterator connection)
 {
     // The list may have changed since this sender connected.
-    if (!m_gate.admits(connection.sender)) {
-        closeConnection(connection.socket);
+    if (!m_gate.admits(connection->sender)) {
+        m_connections.close(connection->socket);
         return;
     }
-    const QByteArray text = connection.socket->readAll();
-    connection.framer->append(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    serve(connection.socket, connection.framer);
+    const QByteArray text = connection->socket->readAll();
+    const std::shared_ptr<LineFramer>& framer = connection->state.framer;
+    framer->append(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    serve(connection->socket, framer);
 }
 
 void TcpReceiver::serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer)
@@ -116,7 +85,7 @@ void TcpReceiver::serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer)
         // A failed report is not answered; the sender's resend comes on a
         // new connection.
         if (result.outcome == ReportOutcome::Failed && !target.isNull()) {
-            closeConnection(target.data());
+            m_connections.close(target.data());
         }
     };
     for (int taken = 0; taken < kFramesPerTurn; ++taken) {
@@ -132,36 +101,11 @@ void TcpReceiver::serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer)
 void TcpReceiver::serveLater(QTcpSocket* socket)
 {
     QTimer::singleShot(0, this, [this, socket] {
-        const auto it = std::find_if(m_connections.begin(), m_connections.end(),
-                                     [socket](const Connection& connection) { return connection.socket == socket; });
-        if (it != m_connections.end()) {
-            serve(socket, it->framer);
+        const auto connection = m_connections.find(socket);
+        if (connection != m_connections.end()) {
+            serve(socket, connection->state.framer);
         }
     });
-}
-
-void TcpReceiver::closeConnection(QTcpSocket* socket)
-{
-    if (!forget(socket)) {
-        return;
-    }
-    // Hand a reply still waiting in the socket to the system before closing,
-    // so an acknowledged report is not answered with silence.
-    socket->flush();
-    socket->abort();
-}
-
-bool TcpReceiver::forget(QTcpSocket* socket)
-{
-    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
-                                 [socket](const Connection& connection) { return connection.socket == socket; });
-    if (it == m_connections.end()) {
-        return false;
-    }
-    m_connections.erase(it);
-    socket->disconnect(this);
-    socket->deleteLater();
-    return true;
 }
 
 } // namespace dravnik::receivers

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receivers/line_framer.h"
+#include "receivers/open_connections.h"
 #include "receivers/report_road.h"
 #include "receivers/sender_gate.h"
 
@@ -9,17 +10,11 @@
 #include <QTcpServer>
 
 #include <functional>
-#include <list>
 #include <memory>
 
 class QTcpSocket;
 
 namespace dravnik::receivers {
-
-// At this many connections, as counted at the last one-second tick, every new
-// connection closes an open one: the oldest of the sender address that holds
-// the most (see connectionToClose).
-inline constexpr int kConnectionLimit = 300;
 
 // The TCP server of the desk. Each connection's byte stream is cut into
 // frames; every frame takes the report road, which answers on that same
@@ -45,7 +40,7 @@ public:
 
     bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
-    int openConnectionCount() const { return static_cast<int>(m_connections.size()); }
+    int openConnectionCount() const { return m_connections.size(); }
 
     // Receiver heartbeats answered on any connection since the start.
     int heartbeatCount() const { return m_heartbeats; }
@@ -55,27 +50,22 @@ Q_SIGNALS:
     void frameHandled(dravnik::receivers::ReportOutcome outcome);
 
 private:
-    struct Connection {
-        QTcpSocket* socket;
-        core::IpAddress sender;
+    struct Framing {
         // Shared with a serving turn, which a close while it runs must not
         // pull the framer away from.
-        std::shared_ptr<LineFramer> framer;
+        std::shared_ptr<LineFramer> framer = std::make_shared<LineFramer>();
     };
-    using Connections = std::list<Connection>;
+    using Connections = OpenConnections<Framing>;
 
-    void acceptPending();
-    void read(const Connection& connection);
+    void read(Connections::Iterator connection);
     void serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer);
     void serveLater(QTcpSocket* socket);
-    void closeConnection(QTcpSocket* socket);
-    bool forget(QTcpSocket* socket);
 
     ReportRoad& m_road;
     SenderGate& m_gate;
     CountAtLastTick m_countAtLastTick;
     QTcpServer m_server;
-    Connections m_connections; // open connections, oldest first
+    Connections m_connections{*this};
     int m_heartbeats = 0;
 };
 

@@ -4,7 +4,6 @@
 #include "receivers/dc09_receiver.h"
 #include "receivers/dc09_time.h"
 #include "receivers/hex_text.h"
-#include "receivers/tcp_receiver.h"
 #include "road_fixture.h"
 #include "support/dc09_messages.h"
 
