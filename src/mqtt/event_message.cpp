@@ -38,16 +38,26 @@ void text(std::string& out, std::string_view name, std::string_view value)
 
 std::string isoLocalTime(const core::LocalDateTime& time)
 {
-    std::tm local{};
-    local.tm_year = time.year - 1900;
-    local.tm_mon = time.month - 1;
-    local.tm_mday = time.day;
-    local.tm_hour = time.hour;
-    local.tm_min = time.minute;
-    local.tm_sec = time.second;
-    local.tm_isdst = -1; // the zone's rules decide
-    const bool known = std::mktime(&local) != static_cast<std::time_t>(-1);
-    const long offset = known ? local.tm_gmtoff : 0;
+    // The zone's offset changes only on a minute's turn, and mktime looks at
+    // the zone file each time: the offset of the last minute asked is kept.
+    struct Minute {
+        int year = 0, month = 0, day = 0, hour = -1, minute = 0;
+        long offset = 0;
+    };
+    thread_local Minute last;
+    if (last.year != time.year || last.month != time.month || last.day != time.day || last.hour != time.hour ||
+        last.minute != time.minute) {
+        std::tm local{};
+        local.tm_year = time.year - 1900;
+        local.tm_mon = time.month - 1;
+        local.tm_mday = time.day;
+        local.tm_hour = time.hour;
+        local.tm_min = time.minute;
+        local.tm_isdst = -1; // the zone's rules decide
+        const bool known = std::mktime(&local) != static_cast<std::time_t>(-1);
+        last = {time.year, time.month, time.day, time.hour, time.minute, known ? local.tm_gmtoff : 0};
+    }
+    const long offset = last.offset;
     const long minutes = std::labs(offset) / 60;
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", time.year, time.month,

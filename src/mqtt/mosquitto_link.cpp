@@ -1,14 +1,17 @@
 #include "mqtt/mosquitto_link.h"
 
 #include <QMetaObject>
+#include <QSocketNotifier>
 
 #include <mosquitto.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,7 +25,9 @@ using namespace std::chrono_literals;
 constexpr int kKeepAliveSeconds = 30;
 // Messages on their way to the broker at once; more wait in the library.
 constexpr int kSendMaximum = 256;
-constexpr int kLoopMilliseconds = 100; // how soon a stop is noticed
+// How often the library looks at the keep-alive: pings, and a broker that
+// stopped answering them.
+constexpr auto kKeepAliveCheck = 1s;
 constexpr std::chrono::milliseconds kFirstRetry = 250ms;
 constexpr std::chrono::milliseconds kLongestRetry = 5s;
 // A broker that refused the password is not asked again every few seconds.
@@ -40,238 +45,59 @@ std::string failure(int rc, int savedErrno)
 
 } // namespace
 
-// What the owner and its network thread share. The thread keeps it alive
-// until it ends; the owner lets go of it when it stops the link.
-struct MosquittoLink::Session {
-    Session(LinkOptions linkOptions, MosquittoLink* linkOwner, unsigned sessionGeneration)
-        : options(std::move(linkOptions)), owner(linkOwner), generation(sessionGeneration)
+// One connection: the library's handle, the watchers of its socket, and what
+// the library's callbacks said during the call under way. The callbacks only
+// take note; the link hands it on once the library has returned, so that a
+// handler may stop the link without pulling the handle from under the library.
+struct MosquittoLink::Connection {
+    struct Said {
+        enum class Kind { Connected, Refused, Confirmed, Message } kind;
+        int value = 0; // the refusal's code, the confirmed message's id
+        MqttMessage message = {};
+    };
+
+    Connection(mosquitto* libraryHandle, LinkOptions linkOptions)
+        : handle(libraryHandle), options(std::move(linkOptions))
     {
     }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection()
+    {
+        // The watchers may be the very ones whose signal is being handled.
+        for (std::unique_ptr<QSocketNotifier>* watcher : {&reader, &writer}) {
+            if (*watcher) {
+                (*watcher)->setEnabled(false);
+                watcher->release()->deleteLater();
+            }
+        }
+        mosquitto_destroy(handle);
+    }
 
+    mosquitto* const handle;
     const LinkOptions options;
-
-    // Confirmations that gather while the owner's thread is busy go over to
-    // it together, in one hop: a broker answers each message, and a hop for
-    // each would cost the desk more than the publishing itself.
-    struct Confirmations {
-        explicit Confirmations(unsigned connectionNumber) : connection(connectionNumber) {}
-        const unsigned connection;
-        std::mutex mutex; // guards ids and taken
-        std::vector<int> ids;
-        bool taken = false; // handed over: later ones start another batch
-    };
-
-    std::mutex mutex; // guards owner, stopping, farewell and gathering
-    std::condition_variable wake;
-    MosquittoLink* owner; // null once stopped: nothing more is reported
-    bool stopping = false;
-    std::optional<MqttMessage> farewell;
-    // The batch still taking confirmations. Any other report closes it, so
-    // that what the broker says reaches the owner in the order it was said.
-    std::shared_ptr<Confirmations> gathering;
-    const unsigned generation;
-
-    // Guards the current connection's handle, on which the owner's thread
-    // publishes, against its end on the network thread.
-    std::mutex handleMutex;
-    mosquitto* handle = nullptr;
-    unsigned connection = 0;
-
-    struct Outcome {
-        bool wasUp = false;
-        bool refused = false;
-        std::string detail;
-    };
-
-    // What one connection's callbacks know.
-    struct Connection {
-        Session* session;
-        unsigned number;
-        bool up = false;
-        int refusal = 0; // the broker's CONNACK code when it said no
-    };
-
-    void run();
-    Outcome connectOnce(unsigned number);
-    void sayFarewell(mosquitto* handle);
-    bool stopRequested();
-    void waitBeforeRetry(std::chrono::milliseconds delay);
-    void report(std::function<void(MosquittoLink&)> what);
-    void reportConfirmation(unsigned connection, int id);
-    void post(std::function<void(MosquittoLink&)> what); // with mutex held
+    std::unique_ptr<QSocketNotifier> reader;
+    std::unique_ptr<QSocketNotifier> writer;
+    bool up = false; // the broker accepted it
+    int refusal = 0; // the broker's CONNACK code when it said no
+    std::vector<Said> said;
 
     static void onConnect(mosquitto* handle, void* context, int code);
     static void onPublish(mosquitto* handle, void* context, int id);
     static void onMessage(mosquitto* handle, void* context, const mosquitto_message* message);
 };
 
-bool MosquittoLink::Session::stopRequested()
-{
-    const std::lock_guard lock(mutex);
-    return stopping;
-}
-
-void MosquittoLink::Session::waitBeforeRetry(std::chrono::milliseconds delay)
-{
-    std::unique_lock lock(mutex);
-    wake.wait_for(lock, delay, [this] { return stopping; });
-}
-
-void MosquittoLink::Session::report(std::function<void(MosquittoLink&)> what)
-{
-    const std::lock_guard lock(mutex);
-    gathering.reset();
-    post(std::move(what));
-}
-
-void MosquittoLink::Session::reportConfirmation(unsigned connection, int id)
-{
-    const std::lock_guard lock(mutex);
-    if (gathering && gathering->connection == connection) {
-        const std::lock_guard batchLock(gathering->mutex);
-        if (!gathering->taken) {
-            gathering->ids.push_back(id);
-            return;
-        }
-    }
-    gathering = std::make_shared<Confirmations>(connection);
-    gathering->ids.push_back(id);
-    post([batch = gathering](MosquittoLink& link) {
-        std::vector<int> ids;
-        {
-            const std::lock_guard batchLock(batch->mutex);
-            batch->taken = true;
-            ids.swap(batch->ids);
-        }
-        for (const int confirmed : ids) {
-            link.reportConfirmed(batch->connection, confirmed);
-        }
-    });
-}
-
-void MosquittoLink::Session::post(std::function<void(MosquittoLink&)> what)
-{
-    if (owner == nullptr) {
-        return;
-    }
-    // Queued to the owner's thread; Qt drops it should the owner go first,
-    // and the owner drops it should it belong to an earlier session.
-    QMetaObject::invokeMethod(
-        owner,
-        [link = owner, generation = generation, what = std::move(what)] {
-            if (link->m_generation == generation) {
-                what(*link);
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-void MosquittoLink::Session::run()
-{
-    std::chrono::milliseconds retry = kFirstRetry;
-    for (unsigned number = 1; !stopRequested(); ++number) {
-        report([number](MosquittoLink& link) { link.reportState(number, LinkState::Connecting, {}); });
-        const Outcome outcome = connectOnce(number);
-        if (stopRequested()) {
-            break;
-        }
-        if (outcome.wasUp) {
-            retry = kFirstRetry;
-        }
-        const LinkState state = outcome.refused ? LinkState::Refused : LinkState::Lost;
-        report([number, state, detail = outcome.detail](MosquittoLink& link) {
-            link.reportState(number, state, detail);
-        });
-        waitBeforeRetry(outcome.refused ? kRefusedRetry : retry);
-        retry = std::min(retry * 2, kLongestRetry);
-    }
-}
-
-MosquittoLink::Session::Outcome MosquittoLink::Session::connectOnce(unsigned number)
-{
-    Connection connection{this, number};
-    mosquitto* handle = mosquitto_new(options.clientId.empty() ? nullptr : options.clientId.c_str(),
-                                      options.cleanSession, &connection);
-    if (handle == nullptr) {
-        return {.detail = failure(MOSQ_ERR_ERRNO, errno)};
-    }
-    mosquitto_threaded_set(handle, true);
-    mosquitto_int_option(handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_int_option(handle, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_int_option(handle, MOSQ_OPT_SEND_MAXIMUM, kSendMaximum);
-    mosquitto_connect_callback_set(handle, &Session::onConnect);
-    mosquitto_publish_callback_set(handle, &Session::onPublish);
-    mosquitto_message_callback_set(handle, &Session::onMessage);
-    const BrokerSettings& broker = options.broker;
-    if (!broker.user.empty()) {
-        mosquitto_username_pw_set(handle, broker.user.c_str(), broker.password.c_str());
-    }
-    if (options.will) {
-        const MqttMessage& will = *options.will;
-        mosquitto_will_set(handle, will.topic.c_str(), static_cast<int>(will.payload.size()), will.payload.data(), 1,
-                           will.retain);
-    }
-    if (broker.tls) {
-        // The machine's trusted authorities, and the host name checked against the certificate.
-        mosquitto_int_option(handle, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-    }
-
-    Outcome outcome;
-    // Name lookup, TCP and TLS may take their time here, on this thread only.
-    int rc = mosquitto_connect(handle, broker.host.c_str(), broker.port, kKeepAliveSeconds);
-    int savedErrno = errno;
-    if (rc == MOSQ_ERR_SUCCESS) {
-        {
-            const std::lock_guard lock(handleMutex);
-            this->handle = handle;
-            this->connection = number;
-        }
-        while (rc == MOSQ_ERR_SUCCESS && !stopRequested()) {
-            rc = mosquitto_loop(handle, kLoopMilliseconds, 1);
-            savedErrno = errno;
-        }
-        {
-            const std::lock_guard lock(handleMutex);
-            this->handle = nullptr; // the owner's thread can no longer reach it
-        }
-        if (stopRequested() && connection.up) {
-            sayFarewell(handle);
-        }
-    }
-    outcome.wasUp = connection.up;
-    outcome.refused = connection.refusal != 0;
-    outcome.detail = outcome.refused ? mosquitto_connack_string(connection.refusal) : failure(rc, savedErrno);
-    mosquitto_destroy(handle);
-    return outcome;
-}
-
-void MosquittoLink::Session::sayFarewell(mosquitto* handle)
-{
-    std::optional<MqttMessage> last;
-    {
-        const std::lock_guard lock(mutex);
-        last = std::move(farewell);
-    }
-    if (last) {
-        mosquitto_publish(handle, nullptr, last->topic.c_str(), static_cast<int>(last->payload.size()),
-                          last->payload.data(), 1, last->retain);
-    }
-    // A clean end: the broker keeps the will to itself.
-    mosquitto_disconnect(handle);
-    const auto deadline = std::chrono::steady_clock::now() + kFarewellTime;
-    while (std::chrono::steady_clock::now() < deadline && mosquitto_loop(handle, 50, 1) == MOSQ_ERR_SUCCESS) {
-    }
-}
-
-void MosquittoLink::Session::onConnect(mosquitto* handle, void* context, int code)
+void MosquittoLink::Connection::onConnect(mosquitto* handle, void* context, int code)
 {
     auto* connection = static_cast<Connection*>(context);
     if (code != 0) {
-        connection->refusal = code; // the loop ends with the refusal
+        connection->said.push_back({Said::Kind::Refused, code});
         return;
     }
     connection->up = true;
-    const LinkOptions& options = connection->session->options;
+    const LinkOptions& options = connection->options;
+    // Inside a callback the library only queues these; the link writes them
+    // out as soon as the call returns.
     if (options.birth) {
         const MqttMessage& birth = *options.birth;
         mosquitto_publish(handle, nullptr, birth.topic.c_str(), static_cast<int>(birth.payload.size()),
@@ -280,44 +106,58 @@ void MosquittoLink::Session::onConnect(mosquitto* handle, void* context, int cod
     for (const std::string& topic : options.subscriptions) {
         mosquitto_subscribe(handle, nullptr, topic.c_str(), 1);
     }
-    const unsigned number = connection->number;
-    connection->session->report(
-        [number](MosquittoLink& link) { link.reportState(number, LinkState::Connected, {}); });
+    connection->said.push_back({Said::Kind::Connected});
 }
 
-void MosquittoLink::Session::onPublish(mosquitto*, void* context, int id)
+void MosquittoLink::Connection::onPublish(mosquitto*, void* context, int id)
 {
-    auto* connection = static_cast<Connection*>(context);
-    connection->session->reportConfirmation(connection->number, id);
+    static_cast<Connection*>(context)->said.push_back({Said::Kind::Confirmed, id});
 }
 
-void MosquittoLink::Session::onMessage(mosquitto*, void* context, const mosquitto_message* message)
+void MosquittoLink::Connection::onMessage(mosquitto*, void* context, const mosquitto_message* message)
 {
-    auto* connection = static_cast<Connection*>(context);
-    const unsigned number = connection->number;
-    MqttMessage received{message->topic,
-                         std::string(static_cast<const char*>(message->payload),
-                                     static_cast<std::size_t>(std::max(message->payloadlen, 0))),
-                         message->retain};
-    connection->session->report(
-        [number, received = std::move(received)](MosquittoLink& link) { link.reportMessage(number, received); });
+    static_cast<Connection*>(context)->said.push_back(
+        {Said::Kind::Message, 0,
+         MqttMessage{message->topic,
+                     std::string(static_cast<const char*>(message->payload),
+                                 static_cast<std::size_t>(std::max(message->payloadlen, 0))),
+                     message->retain}});
 }
 
-// A link's network threads still running, so that the program can let them
-// finish before it ends; shared with the threads, which may outlive the link.
-struct MosquittoLink::LiveThreads {
+// A connection attempt on its thread, and whom to hand its result to: nobody
+// once the link stopped or started afresh.
+struct MosquittoLink::Attempt {
+    std::mutex mutex; // guards owner
+    MosquittoLink* owner;
+};
+
+// Connection attempts still running, so that the program can let them finish
+// before it ends; shared with their threads, which may outlive the link.
+struct MosquittoLink::LiveAttempts {
     std::mutex mutex;
     std::condition_variable ended;
     int count = 0;
 };
 
-MosquittoLink::MosquittoLink(QObject* parent) : QObject(parent), m_threads(std::make_shared<LiveThreads>()) {}
+MosquittoLink::MosquittoLink(QObject* parent)
+    : QObject(parent), m_retry(kFirstRetry), m_liveAttempts(std::make_shared<LiveAttempts>())
+{
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { beginAttempt(); });
+    m_keepAliveTimer.setInterval(kKeepAliveCheck);
+    connect(&m_keepAliveTimer, &QTimer::timeout, this, [this] {
+        if (m_connection) {
+            const int rc = mosquitto_loop_misc(m_connection->handle);
+            afterCall(rc, errno);
+        }
+    });
+}
 
 MosquittoLink::~MosquittoLink()
 {
     stop(std::nullopt);
-    std::unique_lock lock(m_threads->mutex);
-    m_threads->ended.wait_for(lock, kExitWait, [this] { return m_threads->count == 0; });
+    std::unique_lock lock(m_liveAttempts->mutex);
+    m_liveAttempts->ended.wait_for(lock, kExitWait, [this] { return m_liveAttempts->count == 0; });
 }
 
 void MosquittoLink::start(const LinkOptions& options)
@@ -325,75 +165,226 @@ void MosquittoLink::start(const LinkOptions& options)
     stop(std::nullopt);
     static std::once_flag initialised;
     std::call_once(initialised, [] { mosquitto_lib_init(); });
+    m_options = options;
+    m_running = true;
+    m_retry = kFirstRetry;
+    m_retryTimer.start(0ms); // the first state change comes after start returns, as all others
+}
 
-    auto session = std::make_shared<Session>(options, this, ++m_generation);
-    m_session = session;
-    {
-        const std::lock_guard lock(m_threads->mutex);
-        ++m_threads->count;
+void MosquittoLink::beginAttempt()
+{
+    stateChanged(LinkState::Connecting, {});
+    if (!m_running) {
+        return; // stopped by a handler
     }
-    std::thread([session = std::move(session), threads = m_threads]() mutable {
-        session->run();
-        session.reset();
-        const std::lock_guard lock(threads->mutex);
-        --threads->count;
-        threads->ended.notify_all();
+    mosquitto* handle = mosquitto_new(m_options.clientId.empty() ? nullptr : m_options.clientId.c_str(),
+                                      m_options.cleanSession, nullptr);
+    if (handle == nullptr) {
+        failed(LinkState::Lost, failure(MOSQ_ERR_ERRNO, errno));
+        return;
+    }
+    auto connection = std::make_shared<Connection>(handle, m_options);
+    mosquitto_user_data_set(handle, connection.get());
+    mosquitto_int_option(handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_int_option(handle, MOSQ_OPT_TCP_NODELAY, 1);
+    mosquitto_int_option(handle, MOSQ_OPT_SEND_MAXIMUM, kSendMaximum);
+    mosquitto_connect_callback_set(handle, &Connection::onConnect);
+    mosquitto_publish_callback_set(handle, &Connection::onPublish);
+    mosquitto_message_callback_set(handle, &Connection::onMessage);
+    const BrokerSettings& broker = m_options.broker;
+    if (!broker.user.empty()) {
+        mosquitto_username_pw_set(handle, broker.user.c_str(), broker.password.c_str());
+    }
+    if (m_options.will) {
+        const MqttMessage& will = *m_options.will;
+        mosquitto_will_set(handle, will.topic.c_str(), static_cast<int>(will.payload.size()), will.payload.data(), 1,
+                           will.retain);
+    }
+    if (broker.tls) {
+        // The machine's trusted authorities, and the host name checked against the certificate.
+        mosquitto_int_option(handle, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+    }
+
+    auto attempt = std::make_shared<Attempt>();
+    attempt->owner = this;
+    m_attempt = attempt;
+    {
+        const std::lock_guard lock(m_liveAttempts->mutex);
+        ++m_liveAttempts->count;
+    }
+    std::thread([attempt = std::move(attempt), connection = std::move(connection), live = m_liveAttempts]() mutable {
+        // Name lookup, TCP and the start of TLS may take their time here.
+        const BrokerSettings& broker = connection->options.broker;
+        const int rc = mosquitto_connect(connection->handle, broker.host.c_str(), broker.port, kKeepAliveSeconds);
+        const std::string detail = rc == MOSQ_ERR_SUCCESS ? std::string() : failure(rc, errno);
+        {
+            const std::lock_guard lock(attempt->mutex);
+            if (attempt->owner != nullptr) {
+                // The connection goes over whole: it must end on the owner's thread.
+                QMetaObject::invokeMethod(
+                    attempt->owner,
+                    [owner = attempt->owner, attempt, connection = std::move(connection), rc, detail] {
+                        if (owner->m_attempt == attempt) {
+                            owner->adopt(connection, rc, detail);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        attempt.reset();
+        connection.reset(); // never watched when it is still here
+        const std::lock_guard lock(live->mutex);
+        --live->count;
+        live->ended.notify_all();
     }).detach();
+}
+
+void MosquittoLink::adopt(const std::shared_ptr<Connection>& connection, int rc, const std::string& detail)
+{
+    m_attempt.reset();
+    if (rc != MOSQ_ERR_SUCCESS) {
+        failed(LinkState::Lost, detail);
+        return;
+    }
+    m_connection = connection;
+    const int socket = mosquitto_socket(connection->handle);
+    connection->reader = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    connect(connection->reader.get(), &QSocketNotifier::activated, this, [this] {
+        if (m_connection) {
+            const int readRc = mosquitto_loop_read(m_connection->handle, 1);
+            afterCall(readRc, errno);
+        }
+    });
+    connection->writer = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
+    connect(connection->writer.get(), &QSocketNotifier::activated, this, [this] {
+        if (m_connection) {
+            const int writeRc = mosquitto_loop_write(m_connection->handle, 1);
+            afterCall(writeRc, errno);
+        }
+    });
+    m_keepAliveTimer.start();
+    watchWriting();
+}
+
+void MosquittoLink::afterCall(int rc, int savedErrno)
+{
+    // Kept here while handlers run: one of them may stop or restart the link.
+    const std::shared_ptr<Connection> connection = m_connection;
+    std::vector<Connection::Said> said;
+    said.swap(connection->said);
+    for (Connection::Said& what : said) {
+        if (m_connection != connection) {
+            return;
+        }
+        switch (what.kind) {
+        case Connection::Said::Kind::Connected:
+            m_retry = kFirstRetry;
+            stateChanged(LinkState::Connected, {});
+            break;
+        case Connection::Said::Kind::Refused: connection->refusal = what.value; break;
+        case Connection::Said::Kind::Confirmed: confirmed(what.value); break;
+        case Connection::Said::Kind::Message: received(what.message); break;
+        }
+    }
+    if (m_connection != connection) {
+        return;
+    }
+    if (connection->refusal != 0) {
+        failed(LinkState::Refused, mosquitto_connack_string(connection->refusal));
+    } else if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(connection->handle) < 0) {
+        failed(LinkState::Lost, failure(rc, savedErrno));
+    } else {
+        watchWriting();
+    }
+}
+
+void MosquittoLink::failed(LinkState state, const std::string& detail)
+{
+    m_connection.reset();
+    m_keepAliveTimer.stop();
+    m_retryTimer.start(state == LinkState::Refused ? kRefusedRetry : m_retry);
+    m_retry = std::min(m_retry * 2, kLongestRetry);
+    stateChanged(state, detail); // last: a handler may stop the link
+}
+
+void MosquittoLink::holdUntilTurnEnds()
+{
+    if (m_holding) {
+        return;
+    }
+    // Messages published in one turn of the event loop leave in as few TCP
+    // segments as they fit: a segment each would cost the desk (and the
+    // broker) far more than the publishing itself.
+    int on = 1;
+    ::setsockopt(mosquitto_socket(m_connection->handle), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+    m_holding = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_holding = false;
+            if (m_connection) {
+                int off = 0;
+                ::setsockopt(mosquitto_socket(m_connection->handle), IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void MosquittoLink::watchWriting()
+{
+    // Only while the library has something the socket did not take at once.
+    m_connection->writer->setEnabled(mosquitto_want_write(m_connection->handle));
 }
 
 void MosquittoLink::stop(std::optional<MqttMessage> farewell)
 {
-    if (!m_session) {
+    m_running = false;
+    m_retryTimer.stop();
+    m_keepAliveTimer.stop();
+    if (m_attempt) {
+        const std::lock_guard lock(m_attempt->mutex);
+        m_attempt->owner = nullptr;
+    }
+    m_attempt.reset();
+    const std::shared_ptr<Connection> connection = std::move(m_connection);
+    if (!connection || !connection->up) {
         return;
     }
-    {
-        const std::lock_guard lock(m_session->mutex);
-        m_session->owner = nullptr;
-        m_session->stopping = true;
-        m_session->farewell = std::move(farewell);
+    mosquitto* handle = connection->handle;
+    if (farewell) {
+        mosquitto_publish(handle, nullptr, farewell->topic.c_str(), static_cast<int>(farewell->payload.size()),
+                          farewell->payload.data(), 1, farewell->retain);
     }
-    m_session->wake.notify_all();
-    m_session.reset();
-    m_connection = 0;
+    // A clean end: the broker keeps the will to itself.
+    mosquitto_disconnect(handle);
+    // Whatever the socket did not take at once gets a moment more.
+    const auto deadline = std::chrono::steady_clock::now() + kFarewellTime;
+    while (mosquitto_want_write(handle) && mosquitto_socket(handle) >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd writable{mosquitto_socket(handle), POLLOUT, 0};
+        if (left <= 0ms || ::poll(&writable, 1, static_cast<int>(left.count())) <= 0 ||
+            mosquitto_loop_write(handle, 1) != MOSQ_ERR_SUCCESS) {
+            break;
+        }
+    }
 }
 
 std::optional<int> MosquittoLink::publish(const MqttMessage& message)
 {
-    if (!m_session || m_connection == 0) {
-        return std::nullopt;
-    }
-    const std::lock_guard lock(m_session->handleMutex);
-    if (m_session->handle == nullptr || m_session->connection != m_connection) {
+    if (!m_connection || !m_connection->up) {
         return std::nullopt;
     }
     int id = 0;
-    const int rc = mosquitto_publish(m_session->handle, &id, message.topic.c_str(),
+    const int rc = mosquitto_publish(m_connection->handle, &id, message.topic.c_str(),
                                      static_cast<int>(message.payload.size()), message.payload.data(), 1,
                                      message.retain);
     if (rc != MOSQ_ERR_SUCCESS) {
-        return std::nullopt;
+        return std::nullopt; // the socket failed: the reader hears the end of the connection
     }
+    holdUntilTurnEnds();
+    watchWriting();
     return id;
-}
-
-void MosquittoLink::reportState(unsigned connection, LinkState state, const std::string& detail)
-{
-    m_connection = state == LinkState::Connected ? connection : 0;
-    stateChanged(state, detail);
-}
-
-void MosquittoLink::reportConfirmed(unsigned connection, int id)
-{
-    if (connection == m_connection) {
-        confirmed(id);
-    }
-}
-
-void MosquittoLink::reportMessage(unsigned connection, const MqttMessage& message)
-{
-    if (connection == m_connection) {
-        received(message);
-    }
 }
 
 } // namespace dravnik::mqtt

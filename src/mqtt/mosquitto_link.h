@@ -3,23 +3,27 @@
 #include "mqtt/mqtt_link.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace dravnik::mqtt {
 
-// The MQTT link on libmosquitto. Each link runs its connection on a network
-// thread of its own (connecting, name lookups, TLS, keep-alive and
-// reconnecting all happen there), so a slow or dead broker never blocks the
-// event loop; what the broker says reaches the signals on the thread that
-// owns this object, in order. Stopping never waits for the network thread:
-// it says goodbye and ends by itself.
+// The MQTT link on libmosquitto, driven by the event loop of the thread that
+// owns it: the broker's socket is watched like any other, so publishing is
+// one write on this thread and a confirmation is handed on where it is read,
+// with no thread to wake and no hop back. Only connecting (name lookup, TCP,
+// the start of TLS), which can take seconds, runs on a short-lived thread of
+// its own, so a slow or dead broker never blocks the event loop. Stopping
+// never waits for a connection attempt: it is let go and ends by itself; a
+// farewell gets at most a second to leave.
 class MosquittoLink final : public QObject, public MqttLink {
     Q_OBJECT
 public:
     explicit MosquittoLink(QObject* parent = nullptr);
-    // Stops; waits briefly for the network threads so that the program does
-    // not end under them.
+    // Stops; waits briefly for a connection attempt so that the program does
+    // not end under it.
     ~MosquittoLink() override;
 
     void start(const LinkOptions& options) override;
@@ -27,18 +31,28 @@ public:
     std::optional<int> publish(const MqttMessage& message) override;
 
 private:
-    struct Session;
-    struct LiveThreads;
+    struct Connection;
+    struct Attempt;
+    struct LiveAttempts;
 
-    // Called on this object's thread with what the network thread reported.
-    void reportState(unsigned connection, LinkState state, const std::string& detail);
-    void reportConfirmed(unsigned connection, int id);
-    void reportMessage(unsigned connection, const MqttMessage& message);
+    void beginAttempt();
+    void adopt(const std::shared_ptr<Connection>& connection, int rc, const std::string& detail);
+    // After every call into the library: hands on what its callbacks said,
+    // then ends the connection if the library did.
+    void afterCall(int rc, int savedErrno);
+    void failed(LinkState state, const std::string& detail);
+    void holdUntilTurnEnds();
+    void watchWriting();
 
-    std::shared_ptr<LiveThreads> m_threads;
-    std::shared_ptr<Session> m_session;
-    unsigned m_generation = 0; // of the current session; reports of earlier ones are dropped
-    unsigned m_connection = 0; // the connection known to be up; 0: none
+    LinkOptions m_options;
+    bool m_running = false;
+    bool m_holding = false; // the socket holds back what is published until the turn ends
+    std::shared_ptr<Attempt> m_attempt; // under way; null when none
+    std::shared_ptr<Connection> m_connection; // the broker's socket; null while there is none
+    std::chrono::milliseconds m_retry;
+    QTimer m_retryTimer;
+    QTimer m_keepAliveTimer;
+    std::shared_ptr<LiveAttempts> m_liveAttempts;
 };
 
 } // namespace dravnik::mqtt

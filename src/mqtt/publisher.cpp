@@ -141,6 +141,7 @@ void Publisher::switched()
     }
     m_on = true;
     m_prefix = broker.prefix;
+    m_eventsTopic = eventsTopic(m_prefix);
     m_discovery = m_controls.at("CB_MqttDiscovery").checked;
     m_refusalTold = false;
     const MqttMessage online{statusTopic(m_prefix), std::string(kOnline), true};
@@ -243,15 +244,14 @@ void Publisher::pump()
             continue;
         }
         const std::string_view account = core::account(*report);
-        const std::string address = m_peers.address(account);
-        const std::string event = *eventMessage(line, m_follower.cursor() + offset + 1, address);
-        const std::optional<int> id = m_link.publish({eventsTopic(m_prefix), event, false});
+        std::string address = m_peers.address(account);
+        MqttMessage event{m_eventsTopic, *eventMessage(line, m_follower.cursor() + offset + 1, address), false};
+        const std::optional<int> id = m_link.publish(event);
         if (!id) {
             break; // the connection just ended; its state change is on the way
         }
         m_inFlight.push_back({*id, false});
-        m_objectStates.insert_or_assign(std::string(account),
-                                        objectStateMessage(account, address, m_peers.lost(account), event));
+        m_objectEvents.insert_or_assign(std::string(account), ObjectEvent{std::move(address), std::move(event.payload)});
         scheduleObjectStates();
     }
     advance();
@@ -274,12 +274,15 @@ void Publisher::scheduleObjectStates()
 void Publisher::publishObjectStates()
 {
     // Without a connection they wait for the next one.
-    while (m_on && m_state == LinkState::Connected && !m_objectStates.empty()) {
-        const auto first = m_objectStates.begin();
-        if (!m_link.publish({objectTopic(m_prefix, first->first), first->second, true})) {
+    while (m_on && m_state == LinkState::Connected && !m_objectEvents.empty()) {
+        const auto first = m_objectEvents.begin();
+        const std::string& account = first->first;
+        const ObjectEvent& last = first->second;
+        if (!m_link.publish({objectTopic(m_prefix, account),
+                             objectStateMessage(account, last.address, m_peers.lost(account), last.event), true})) {
             return;
         }
-        m_objectStates.erase(first);
+        m_objectEvents.erase(first);
     }
 }
 

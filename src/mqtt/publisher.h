@@ -121,12 +121,19 @@ private:
     std::deque<InFlight> m_inFlight; // from the cursor on, in journal order
     bool m_on = false;
     std::string m_prefix;
+    std::string m_eventsTopic;
     bool m_discovery = false;
     LinkState m_state = LinkState::Off;
     bool m_refusalTold = false;
     bool m_pumpDue = false;
     bool m_markSaveDue = false;
-    std::map<std::string, std::string> m_objectStates; // by object: its state still to publish
+    // By object: its last event, whose state is still to publish (with the
+    // supervision state of the moment it goes out).
+    struct ObjectEvent {
+        std::string address;
+        std::string event;
+    };
+    std::map<std::string, ObjectEvent> m_objectEvents;
     bool m_objectStatesDue = false;
     core::FollowerMark m_savedMark;
     bool m_markFailureTold = false;

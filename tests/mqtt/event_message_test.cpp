@@ -43,6 +43,10 @@ TEST_F(KyivTime, TimesCarryTheOffsetOfTheirDay)
 {
     EXPECT_EQ(isoLocalTime({2026, 12, 12, 11, 2, 33}), "2026-12-12T11:02:33+02:00");
     EXPECT_EQ(isoLocalTime({2026, 7, 1, 0, 0, 0}), "2026-07-01T00:00:00+03:00");
+    // Either side of the spring change, one second apart on the wall clock's terms.
+    EXPECT_EQ(isoLocalTime({2026, 3, 29, 2, 59, 59}), "2026-03-29T02:59:59+02:00");
+    EXPECT_EQ(isoLocalTime({2026, 3, 29, 4, 0, 0}), "2026-03-29T04:00:00+03:00");
+    EXPECT_EQ(isoLocalTime({2026, 3, 29, 2, 59, 0}), "2026-03-29T02:59:00+02:00");
 }
 
 TEST_F(KyivTime, AJournalLineBecomesTheDocumentedObject)
