@@ -128,7 +128,13 @@ void MosquittoLink::Connection::onMessage(mosquitto*, void* context, const mosqu
 // once the link stopped or started afresh.
 struct MosquittoLink::Attempt {
     std::mutex mutex; // guards owner
-    MosquittoLink* owner;
+    MosquittoLink* owner = nullptr;
+    // The attempt's until the owner takes it on its own thread, where a
+    // watched connection must end; one never taken was never watched and
+    // ends with the attempt, wherever that is.
+    std::unique_ptr<Connection> connection;
+    int rc = MOSQ_ERR_SUCCESS;
+    std::string detail; // what went wrong
 };
 
 // Connection attempts still running, so that the program can let them finish
@@ -183,8 +189,10 @@ void MosquittoLink::beginAttempt()
         failed(LinkState::Lost, failure(MOSQ_ERR_ERRNO, errno));
         return;
     }
-    auto connection = std::make_shared<Connection>(handle, m_options);
-    mosquitto_user_data_set(handle, connection.get());
+    auto attempt = std::make_shared<Attempt>();
+    attempt->owner = this;
+    attempt->connection = std::make_unique<Connection>(handle, m_options);
+    mosquitto_user_data_set(handle, attempt->connection.get());
     mosquitto_int_option(handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_int_option(handle, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_int_option(handle, MOSQ_OPT_SEND_MAXIMUM, kSendMaximum);
@@ -205,48 +213,48 @@ void MosquittoLink::beginAttempt()
         mosquitto_int_option(handle, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
     }
 
-    auto attempt = std::make_shared<Attempt>();
-    attempt->owner = this;
     m_attempt = attempt;
     {
         const std::lock_guard lock(m_liveAttempts->mutex);
         ++m_liveAttempts->count;
     }
-    std::thread([attempt = std::move(attempt), connection = std::move(connection), live = m_liveAttempts]() mutable {
+    std::thread([attempt = std::move(attempt), live = m_liveAttempts]() mutable {
         // Name lookup, TCP and the start of TLS may take their time here.
-        const BrokerSettings& broker = connection->options.broker;
-        const int rc = mosquitto_connect(connection->handle, broker.host.c_str(), broker.port, kKeepAliveSeconds);
-        const std::string detail = rc == MOSQ_ERR_SUCCESS ? std::string() : failure(rc, errno);
+        const Connection& connection = *attempt->connection;
+        const BrokerSettings& broker = connection.options.broker;
+        const int rc = mosquitto_connect(connection.handle, broker.host.c_str(), broker.port, kKeepAliveSeconds);
+        const int savedErrno = errno;
         {
             const std::lock_guard lock(attempt->mutex);
+            attempt->rc = rc;
+            attempt->detail = rc == MOSQ_ERR_SUCCESS ? std::string() : failure(rc, savedErrno);
             if (attempt->owner != nullptr) {
-                // The connection goes over whole: it must end on the owner's thread.
                 QMetaObject::invokeMethod(
                     attempt->owner,
-                    [owner = attempt->owner, attempt, connection = std::move(connection), rc, detail] {
+                    [owner = attempt->owner, attempt] {
                         if (owner->m_attempt == attempt) {
-                            owner->adopt(connection, rc, detail);
+                            owner->adopt(*attempt);
                         }
                     },
                     Qt::QueuedConnection);
             }
         }
         attempt.reset();
-        connection.reset(); // never watched when it is still here
         const std::lock_guard lock(live->mutex);
         --live->count;
         live->ended.notify_all();
     }).detach();
 }
 
-void MosquittoLink::adopt(const std::shared_ptr<Connection>& connection, int rc, const std::string& detail)
+void MosquittoLink::adopt(Attempt& attempt)
 {
     m_attempt.reset();
-    if (rc != MOSQ_ERR_SUCCESS) {
-        failed(LinkState::Lost, detail);
+    if (attempt.rc != MOSQ_ERR_SUCCESS) {
+        failed(LinkState::Lost, attempt.detail);
         return;
     }
-    m_connection = connection;
+    m_connection = std::move(attempt.connection);
+    Connection* connection = m_connection.get();
     const int socket = mosquitto_socket(connection->handle);
     connection->reader = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
     connect(connection->reader.get(), &QSocketNotifier::activated, this, [this] {
@@ -350,23 +358,47 @@ void MosquittoLink::stop(std::optional<MqttMessage> farewell)
     if (!connection || !connection->up) {
         return;
     }
-    mosquitto* handle = connection->handle;
-    if (farewell) {
-        mosquitto_publish(handle, nullptr, farewell->topic.c_str(), static_cast<int>(farewell->payload.size()),
-                          farewell->payload.data(), 1, farewell->retain);
-    }
-    // A clean end: the broker keeps the will to itself.
-    mosquitto_disconnect(handle);
-    // Whatever the socket did not take at once gets a moment more.
+    sayFarewell(*connection, farewell);
+}
+
+void MosquittoLink::sayFarewell(Connection& connection, const std::optional<MqttMessage>& farewell)
+{
+    mosquitto* handle = connection.handle;
+    int off = 0; // what this turn held back goes now
+    ::setsockopt(mosquitto_socket(handle), IPPROTO_TCP, TCP_CORK, &off, sizeof off);
     const auto deadline = std::chrono::steady_clock::now() + kFarewellTime;
-    while (mosquitto_want_write(handle) && mosquitto_socket(handle) >= 0) {
+    // Waits for the given events on the socket until the deadline; false when it passed.
+    const auto await = [&](short events) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd writable{mosquitto_socket(handle), POLLOUT, 0};
-        if (left <= 0ms || ::poll(&writable, 1, static_cast<int>(left.count())) <= 0 ||
-            mosquitto_loop_write(handle, 1) != MOSQ_ERR_SUCCESS) {
-            break;
+        pollfd socket{mosquitto_socket(handle), events, 0};
+        return socket.fd >= 0 && left > 0ms && ::poll(&socket, 1, static_cast<int>(left.count())) > 0;
+    };
+    int id = 0;
+    if (farewell && mosquitto_publish(handle, &id, farewell->topic.c_str(), static_cast<int>(farewell->payload.size()),
+                                      farewell->payload.data(), 1, farewell->retain) == MOSQ_ERR_SUCCESS) {
+        // Until the broker confirms it, and so all that went before it: a
+        // socket closed with confirmations still unread ends in a reset, which
+        // can lose what it had not yet sent.
+        const auto farewellConfirmed = [&] {
+            return std::any_of(connection.said.begin(), connection.said.end(), [id](const Connection::Said& what) {
+                return what.kind == Connection::Said::Kind::Confirmed && what.value == id;
+            });
+        };
+        while (!farewellConfirmed() && await(POLLIN | (mosquitto_want_write(handle) ? POLLOUT : 0))) {
+            if (mosquitto_loop_write(handle, 1) != MOSQ_ERR_SUCCESS ||
+                mosquitto_loop_read(handle, 1) != MOSQ_ERR_SUCCESS) {
+                return;
+            }
         }
+    }
+    // What has come is read, so that the close is not a reset either; then a
+    // clean end: the broker keeps the will to itself.
+    if (mosquitto_loop_read(handle, 1) != MOSQ_ERR_SUCCESS) {
+        return;
+    }
+    mosquitto_disconnect(handle);
+    while (mosquitto_want_write(handle) && await(POLLOUT) && mosquitto_loop_write(handle, 1) == MOSQ_ERR_SUCCESS) {
     }
 }
 

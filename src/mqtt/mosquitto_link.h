@@ -36,11 +36,12 @@ private:
     struct LiveAttempts;
 
     void beginAttempt();
-    void adopt(const std::shared_ptr<Connection>& connection, int rc, const std::string& detail);
+    void adopt(Attempt& attempt);
     // After every call into the library: hands on what its callbacks said,
     // then ends the connection if the library did.
     void afterCall(int rc, int savedErrno);
     void failed(LinkState state, const std::string& detail);
+    void sayFarewell(Connection& connection, const std::optional<MqttMessage>& farewell);
     void holdUntilTurnEnds();
     void watchWriting();
 

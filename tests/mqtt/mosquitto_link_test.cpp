@@ -134,3 +134,29 @@ TEST_F(MosquittoLinkTest, AStoppedLinkLetsGoEvenOfABrokerThatNeverAnswers)
     desk.link.stop(MqttMessage{"dravnik/status", "offline", true}); // returns without waiting for the thread
     EXPECT_EQ(desk.link.publish({"dravnik/events", "x", false}), std::nullopt);
 }
+
+TEST_F(MosquittoLinkTest, AHandlerMayStopTheLinkWhileItHandsOnAConfirmation)
+{
+    dravnik::testing::MosquittoBroker broker(dir / "broker");
+    ASSERT_TRUE(broker.start());
+    Watched listener;
+    mqtt::LinkOptions listening = options(broker, "listener");
+    listening.subscriptions = {"desk/#"};
+    listener.link.start(listening);
+    ASSERT_TRUE(waitFor([&] { return listener.is(LinkState::Connected); }));
+
+    Watched desk;
+    desk.link.start(options(broker, "desk"));
+    ASSERT_TRUE(waitFor([&] { return desk.is(LinkState::Connected); }));
+    // The first confirmation stops the link while the others of its read wait their turn.
+    desk.link.confirmed.connect([&](int) { desk.link.stop(MqttMessage{"desk/status", "offline", true}); });
+    for (int i = 1; i <= 50; ++i) {
+        ASSERT_TRUE(desk.link.publish({"desk/events", std::to_string(i), false}));
+    }
+    ASSERT_TRUE(waitFor([&] { return !listener.received.empty() && listener.received.back().payload == "offline"; }));
+    EXPECT_EQ(desk.confirmed.size(), 1u);
+    // Everything published before the farewell reached the broker: the end was not a reset.
+    ASSERT_EQ(listener.received.size(), 51u);
+    EXPECT_EQ(listener.received[49].payload, "50");
+    EXPECT_EQ(desk.link.publish({"desk/events", "late", false}), std::nullopt);
+}
