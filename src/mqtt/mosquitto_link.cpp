@@ -150,6 +150,10 @@ MosquittoLink::MosquittoLink(QObject* parent)
 {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { beginAttempt(); });
+    // Fires once the events of this turn are handled.
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(0);
+    connect(&m_releaseTimer, &QTimer::timeout, this, [this] { release(); });
     m_keepAliveTimer.setInterval(kKeepAliveCheck);
     connect(&m_keepAliveTimer, &QTimer::timeout, this, [this] {
         if (m_connection) {
@@ -326,16 +330,16 @@ void MosquittoLink::holdUntilTurnEnds()
     int on = 1;
     ::setsockopt(mosquitto_socket(m_connection->handle), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
     m_holding = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_holding = false;
-            if (m_connection) {
-                int off = 0;
-                ::setsockopt(mosquitto_socket(m_connection->handle), IPPROTO_TCP, TCP_CORK, &off, sizeof off);
-            }
-        },
-        Qt::QueuedConnection);
+    m_releaseTimer.start();
+}
+
+void MosquittoLink::release()
+{
+    m_holding = false;
+    if (m_connection) {
+        int off = 0;
+        ::setsockopt(mosquitto_socket(m_connection->handle), IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+    }
 }
 
 void MosquittoLink::watchWriting()

@@ -43,6 +43,7 @@ private:
     void failed(LinkState state, const std::string& detail);
     void sayFarewell(Connection& connection, const std::optional<MqttMessage>& farewell);
     void holdUntilTurnEnds();
+    void release();
     void watchWriting();
 
     LinkOptions m_options;
@@ -53,6 +54,7 @@ private:
     std::chrono::milliseconds m_retry;
     QTimer m_retryTimer;
     QTimer m_keepAliveTimer;
+    QTimer m_releaseTimer;
     std::shared_ptr<LiveAttempts> m_liveAttempts;
 };
 
