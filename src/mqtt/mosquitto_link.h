@@ -17,7 +17,7 @@ namespace dravnik::mqtt {
 // the start of TLS), which can take seconds, runs on a short-lived thread of
 // its own, so a slow or dead broker never blocks the event loop. Stopping
 // never waits for a connection attempt: it is let go and ends by itself; a
-// farewell gets at most a second to leave.
+// farewell gets at most a second to be confirmed.
 class MosquittoLink final : public QObject, public MqttLink {
     Q_OBJECT
 public:
