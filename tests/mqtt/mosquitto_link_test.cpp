@@ -43,6 +43,15 @@ mqtt::LinkOptions options(const dravnik::testing::MosquittoBroker& broker, const
     return result;
 }
 
+// A link that takes everything published under desk/, connected.
+bool listenToTheDesk(Watched& listener, const dravnik::testing::MosquittoBroker& broker)
+{
+    mqtt::LinkOptions listening = options(broker, "listener");
+    listening.subscriptions = {"desk/#"};
+    listener.link.start(listening);
+    return waitFor([&] { return listener.is(LinkState::Connected); });
+}
+
 class MosquittoLinkTest : public ::testing::Test {
 protected:
     dravnik::testing::TempDir dir;
@@ -55,10 +64,7 @@ TEST_F(MosquittoLinkTest, PublishesInOrderConfirmsEachAndSaysHelloAndGoodbye)
     dravnik::testing::MosquittoBroker broker(dir / "broker");
     ASSERT_TRUE(broker.start());
     Watched listener;
-    mqtt::LinkOptions listening = options(broker, "listener");
-    listening.subscriptions = {"desk/#"};
-    listener.link.start(listening);
-    ASSERT_TRUE(waitFor([&] { return listener.is(LinkState::Connected); }));
+    ASSERT_TRUE(listenToTheDesk(listener, broker));
 
     Watched desk;
     mqtt::LinkOptions publishing = options(broker, "desk");
@@ -140,10 +146,7 @@ TEST_F(MosquittoLinkTest, AHandlerMayStopTheLinkWhileItHandsOnAConfirmation)
     dravnik::testing::MosquittoBroker broker(dir / "broker");
     ASSERT_TRUE(broker.start());
     Watched listener;
-    mqtt::LinkOptions listening = options(broker, "listener");
-    listening.subscriptions = {"desk/#"};
-    listener.link.start(listening);
-    ASSERT_TRUE(waitFor([&] { return listener.is(LinkState::Connected); }));
+    ASSERT_TRUE(listenToTheDesk(listener, broker));
 
     Watched desk;
     desk.link.start(options(broker, "desk"));
