@@ -66,8 +66,10 @@ void Publisher::defineControls(core::ControlSet& controls)
 Publisher::Publisher(core::Journal& journal, core::ControlSet& controls, MqttLink& link, CursorFile cursor,
                      core::StatusWarnings& warnings, core::Defer defer, PublisherPeers peers, std::string clientId)
     : m_journal(journal), m_controls(controls), m_link(link), m_cursorFile(std::move(cursor)), m_warnings(warnings),
-      m_defer(std::move(defer)), m_peers(std::move(peers)), m_clientId(std::move(clientId)),
-      m_onBox(controls.at("CB_MqttOn")), m_stateLabel(controls.at("Label_MqttState"))
+      m_peers(std::move(peers)), m_clientId(std::move(clientId)), m_onBox(controls.at("CB_MqttOn")),
+      m_stateLabel(controls.at("Label_MqttState")), m_pumpLater(defer, 0, [this] { pump(); }),
+      m_objectStatesLater(defer, kObjectStateMilliseconds, [this] { publishObjectStates(); }),
+      m_markSaveLater(defer, kMarkSaveMilliseconds, [this] { saveMark(); })
 {
     const std::weak_ptr<bool> alive = m_alive;
     m_journal.changed.connect([this, alive] {
@@ -202,7 +204,7 @@ void Publisher::announceObjects()
 
 void Publisher::schedulePump()
 {
-    if (m_pumpDue || !m_on) {
+    if (m_pumpLater.due() || !m_on) {
         return;
     }
     // Without a broker, or with a full window, new lines wait for the next
@@ -213,13 +215,7 @@ void Publisher::schedulePump()
         return;
     }
     // Never inside the report's own handling: its panel is answered first.
-    m_pumpDue = true;
-    m_defer(0, [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (!alive.expired()) {
-            m_pumpDue = false;
-            pump();
-        }
-    });
+    m_pumpLater.ask();
 }
 
 void Publisher::pump()
@@ -229,7 +225,7 @@ void Publisher::pump()
     }
     if (m_follower.restartIfEmptied()) {
         m_inFlight.clear();
-        scheduleMarkSave();
+        m_markSaveLater.ask();
     }
     if (m_state != LinkState::Connected) {
         return;
@@ -252,23 +248,9 @@ void Publisher::pump()
         }
         m_inFlight.push_back({*id, false});
         m_objectEvents.insert_or_assign(std::string(account), ObjectEvent{std::move(address), std::move(event.payload)});
-        scheduleObjectStates();
+        m_objectStatesLater.ask();
     }
     advance();
-}
-
-void Publisher::scheduleObjectStates()
-{
-    if (m_objectStatesDue) {
-        return;
-    }
-    m_objectStatesDue = true;
-    m_defer(kObjectStateMilliseconds, [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (!alive.expired()) {
-            m_objectStatesDue = false;
-            publishObjectStates();
-        }
-    });
 }
 
 void Publisher::publishObjectStates()
@@ -307,26 +289,12 @@ void Publisher::advance()
         moved = true;
     }
     if (moved) {
-        scheduleMarkSave();
+        m_markSaveLater.ask();
     }
-}
-
-void Publisher::scheduleMarkSave()
-{
-    if (m_markSaveDue) {
-        return;
-    }
-    m_markSaveDue = true;
-    m_defer(kMarkSaveMilliseconds, [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (!alive.expired()) {
-            saveMark();
-        }
-    });
 }
 
 void Publisher::saveMark()
 {
-    m_markSaveDue = false;
     const core::FollowerMark mark = m_follower.mark();
     if (mark == m_savedMark) {
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/controls.h"
+#include "core/deferred_task.h"
 #include "core/journal.h"
 #include "core/journal_follower.h"
 #include "core/status_warnings.h"
@@ -100,10 +101,8 @@ private:
     void pump();
     void publishLine(const std::string& line, int number);
     void advance();
-    void scheduleMarkSave();
     void saveMark();
     void announceObjects();
-    void scheduleObjectStates();
     void publishObjectStates();
 
     core::Journal& m_journal;
@@ -111,7 +110,6 @@ private:
     MqttLink& m_link;
     CursorFile m_cursorFile;
     core::StatusWarnings& m_warnings;
-    core::Defer m_defer;
     PublisherPeers m_peers;
     std::string m_clientId;
     core::Control& m_onBox;
@@ -125,8 +123,6 @@ private:
     bool m_discovery = false;
     LinkState m_state = LinkState::Off;
     bool m_refusalTold = false;
-    bool m_pumpDue = false;
-    bool m_markSaveDue = false;
     // By object: its last event, whose state is still to publish (with the
     // supervision state of the moment it goes out).
     struct ObjectEvent {
@@ -134,10 +130,12 @@ private:
         std::string event;
     };
     std::map<std::string, ObjectEvent> m_objectEvents;
-    bool m_objectStatesDue = false;
     core::FollowerMark m_savedMark;
     bool m_markFailureTold = false;
-    // Deferred tasks check this, so they are harmless after destruction.
+    core::DeferredTask m_pumpLater;
+    core::DeferredTask m_objectStatesLater;
+    core::DeferredTask m_markSaveLater;
+    // The signal handlers check this, so they are harmless after destruction.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,69 @@
+#include "core/deferred_task.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using dravnik::core::DeferredTask;
+
+namespace {
+
+// Deferred tasks wait here until the test runs them.
+struct Later {
+    dravnik::core::Defer defer()
+    {
+        return [this](int delay, std::function<void()> task) {
+            delays.push_back(delay);
+            tasks.push_back(std::move(task));
+        };
+    }
+    void runAll()
+    {
+        auto due = std::move(tasks);
+        tasks.clear();
+        for (auto& task : due) {
+            task();
+        }
+    }
+    std::vector<int> delays;
+    std::vector<std::function<void()>> tasks;
+};
+
+} // namespace
+
+TEST(DeferredTask, RunsOnceForEveryAskingWhileDueAndMayAskForItselfAgain)
+{
+    Later later;
+    int runs = 0;
+    std::unique_ptr<DeferredTask> task;
+    task = std::make_unique<DeferredTask>(later.defer(), 200, [&] {
+        if (++runs == 1) {
+            task->ask(); // a change made while it ran
+        }
+    });
+    task->ask();
+    task->ask();
+    task->ask();
+    EXPECT_TRUE(task->due());
+    ASSERT_EQ(later.tasks.size(), 1u);
+    EXPECT_EQ(later.delays, std::vector<int>{200});
+    later.runAll();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(task->due());
+    later.runAll();
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(task->due());
+}
+
+TEST(DeferredTask, ARunStillDueWhenItIsDestroyedNeverHappens)
+{
+    Later later;
+    int runs = 0;
+    auto task = std::make_unique<DeferredTask>(later.defer(), 0, [&] { ++runs; });
+    task->ask();
+    task.reset();
+    later.runAll();
+    EXPECT_EQ(runs, 0);
+}
