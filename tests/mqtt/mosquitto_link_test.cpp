@@ -5,10 +5,15 @@
 #include "support/mosquitto_broker.h"
 #include "support/temp_dir.h"
 
+#include <QProcess>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +56,58 @@ bool listenToTheDesk(Watched& listener, const dravnik::testing::MosquittoBroker&
     listener.link.start(listening);
     return waitFor([&] { return listener.is(LinkState::Connected); });
 }
+
+// An authority (ca.pem) and the broker's certificate it signed for 127.0.0.1
+// (broker.pem, broker.key), made by openssl in folder.
+bool makeCertificates(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "names.ext") << "subjectAltName=IP:127.0.0.1\n";
+    const auto openssl = [&](const std::vector<std::string>& arguments) {
+        QStringList list;
+        for (const std::string& argument : arguments) {
+            list << QString::fromStdString(argument);
+        }
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(folder.string()));
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("openssl"), list);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    };
+    return openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                    "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Test authority"}) &&
+           openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                    "broker.key", "-out", "broker.csr", "-subj", "/CN=127.0.0.1"}) &&
+           openssl({"x509", "-req", "-in", "broker.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                    "broker.pem", "-days", "2", "-extfile", "names.ext"});
+}
+
+// The machine's trusted authorities, as OpenSSL looks them up, replaced for
+// as long as this lives.
+class TrustedAuthorities {
+public:
+    explicit TrustedAuthorities(const std::filesystem::path& file)
+    {
+        if (const char* previous = std::getenv("SSL_CERT_FILE")) {
+            m_previous = previous;
+        }
+        ::setenv("SSL_CERT_FILE", file.c_str(), 1);
+    }
+    ~TrustedAuthorities()
+    {
+        if (m_previous) {
+            ::setenv("SSL_CERT_FILE", m_previous->c_str(), 1);
+        } else {
+            ::unsetenv("SSL_CERT_FILE");
+        }
+    }
+    TrustedAuthorities(const TrustedAuthorities&) = delete;
+    TrustedAuthorities& operator=(const TrustedAuthorities&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
 
 class MosquittoLinkTest : public ::testing::Test {
 protected:
@@ -162,4 +219,32 @@ TEST_F(MosquittoLinkTest, AHandlerMayStopTheLinkWhileItHandsOnAConfirmation)
     ASSERT_EQ(listener.received.size(), 51u);
     EXPECT_EQ(listener.received[49].payload, "50");
     EXPECT_EQ(desk.link.publish({"desk/events", "late", false}), std::nullopt);
+}
+
+TEST_F(MosquittoLinkTest, ATlsBrokerIsReachedOnlyWhenItsCertificateIsTrusted)
+{
+    const std::filesystem::path certificates = dir / "certificates";
+    ASSERT_TRUE(makeCertificates(certificates));
+    dravnik::testing::MosquittoBroker broker(dir / "broker", std::nullopt,
+                                             dravnik::testing::MosquittoBroker::Tls{certificates / "broker.pem",
+                                                                                     certificates / "broker.key"});
+    ASSERT_TRUE(broker.start());
+    mqtt::LinkOptions secure = options(broker, "desk");
+    secure.broker.tls = true;
+    {
+        const TrustedAuthorities nobody(certificates / "none.pem");
+        Watched doubting;
+        doubting.link.start(secure);
+        ASSERT_TRUE(waitFor([&] { return doubting.is(LinkState::Lost); }));
+        EXPECT_EQ(std::count(doubting.states.begin(), doubting.states.end(), LinkState::Connected), 0);
+    } // the link waits for its attempt to end before the trust changes
+
+    const TrustedAuthorities ours(certificates / "ca.pem");
+    Watched desk;
+    desk.link.start(secure);
+    ASSERT_TRUE(waitFor([&] { return desk.is(LinkState::Connected); }));
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(desk.link.publish({"desk/events", std::to_string(i), false}));
+    }
+    EXPECT_TRUE(waitFor([&] { return desk.confirmed.size() >= 3; }));
 }

@@ -28,14 +28,23 @@ public:
         std::string user;
         std::string password;
     };
+    // The listener then speaks TLS only, with this certificate and key.
+    struct Tls {
+        std::filesystem::path certificate;
+        std::filesystem::path key;
+    };
 
-    explicit MosquittoBroker(std::filesystem::path folder, std::optional<Account> account = std::nullopt)
+    explicit MosquittoBroker(std::filesystem::path folder, std::optional<Account> account = std::nullopt,
+                             std::optional<Tls> tls = std::nullopt)
         : m_folder(std::move(folder)), m_port(freeTcpPort())
     {
         std::filesystem::create_directories(m_folder);
         std::ofstream config(m_folder / "mosquitto.conf");
-        config << "listener " << m_port << " 127.0.0.1\n"
-               << "persistence true\npersistence_location " << m_folder.string() << "/\n"
+        config << "listener " << m_port << " 127.0.0.1\n";
+        if (tls) {
+            config << "certfile " << tls->certificate.string() << "\nkeyfile " << tls->key.string() << "\n";
+        }
+        config << "persistence true\npersistence_location " << m_folder.string() << "/\n"
                << "max_queued_messages 100000\n"
                << "log_dest file " << (m_folder / "mosquitto.log").string() << "\n";
         if (const passwd* me = ::getpwuid(::geteuid()); me != nullptr) {
