@@ -51,8 +51,8 @@ std::string failure(int rc, int savedErrno)
 // handler may stop the link without pulling the handle from under the library.
 struct MosquittoLink::Connection {
     struct Said {
-        enum class Kind { Connected, Refused, Confirmed, Message } kind;
-        int value = 0; // the refusal's code, the confirmed message's id
+        enum class Kind { Connected, Confirmed, Message } kind;
+        int id = 0; // of the confirmed message
         MqttMessage message = {};
     };
 
@@ -91,7 +91,7 @@ void MosquittoLink::Connection::onConnect(mosquitto* handle, void* context, int 
 {
     auto* connection = static_cast<Connection*>(context);
     if (code != 0) {
-        connection->said.push_back({Said::Kind::Refused, code});
+        connection->refusal = code; // the call that read it ends the connection
         return;
     }
     connection->up = true;
@@ -293,8 +293,7 @@ void MosquittoLink::afterCall(int rc, int savedErrno)
             m_retry = kFirstRetry;
             stateChanged(LinkState::Connected, {});
             break;
-        case Connection::Said::Kind::Refused: connection->refusal = what.value; break;
-        case Connection::Said::Kind::Confirmed: confirmed(what.value); break;
+        case Connection::Said::Kind::Confirmed: confirmed(what.id); break;
         case Connection::Said::Kind::Message: received(what.message); break;
         }
     }
@@ -386,7 +385,7 @@ void MosquittoLink::sayFarewell(Connection& connection, const std::optional<Mqtt
         // can lose what it had not yet sent.
         const auto farewellConfirmed = [&] {
             return std::any_of(connection.said.begin(), connection.said.end(), [id](const Connection::Said& what) {
-                return what.kind == Connection::Said::Kind::Confirmed && what.value == id;
+                return what.kind == Connection::Said::Kind::Confirmed && what.id == id;
             });
         };
         while (!farewellConfirmed() && await(POLLIN | (mosquitto_want_write(handle) ? POLLOUT : 0))) {

@@ -99,7 +99,6 @@ private:
     void confirmed(int id);
     void schedulePump();
     void pump();
-    void publishLine(const std::string& line, int number);
     void advance();
     void saveMark();
     void announceObjects();
