@@ -145,7 +145,13 @@ Desk::~Desk()
 
 void Desk::FormCreate()
 {
-    m_journal.load();
+    const std::string unfinished = m_journal.load();
+    if (!unfinished.empty()) {
+        std::fprintf(stderr,
+                     "dravnik: the last line of events.txt was cut short when the console stopped while writing it "
+                     "(%zu bytes; no panel had been answered for it) and is removed\n",
+                     unfinished.size());
+    }
     if (!m_journal.healthy()) {
         m_warnings.set("journal", std::string(kJournalUnavailable));
     }

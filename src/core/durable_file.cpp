@@ -203,11 +203,23 @@ void AppendFile::appendDurably(std::string_view bytes)
             fail("cannot sync", m_name, errno);
         }
     } catch (const FileError&) {
-        // A half-written line would corrupt the journal; take it back.
-        if (before >= 0 && ::ftruncate(m_fd, before) == 0) {
-            ::fdatasync(m_fd);
+        // A half-written line would corrupt the journal; take it back. The
+        // write's own error is the one to report.
+        try {
+            cutBack(before);
+        } catch (const FileError&) {
         }
         throw;
+    }
+}
+
+void AppendFile::cutBack(std::int64_t size)
+{
+    if (::ftruncate(m_fd, size) != 0) {
+        fail("cannot shorten", m_name, errno);
+    }
+    if (::fdatasync(m_fd) != 0) {
+        fail("cannot sync", m_name, errno);
     }
 }
 

@@ -54,6 +54,8 @@ public:
     // Appends all bytes and makes them durable before returning. On failure
     // the file is cut back to its former size so no partial line remains.
     void appendDurably(std::string_view bytes); // throws FileError
+    // Cuts the file to its first size bytes, durably.
+    void cutBack(std::int64_t size); // throws FileError
     std::string readAll() const;        // throws FileError
 
 private:

@@ -1,5 +1,6 @@
 #include "core/journal.h"
 
+#include "core/journal_record.h"
 #include "core/report_line.h"
 #include "core/text_lines.h"
 
@@ -51,11 +52,14 @@ void Journal::setHealthy(bool healthy)
     }
 }
 
-void Journal::load()
+std::string Journal::load()
 {
+    std::string unfinished;
     try {
         AppendFile file(m_path);
-        adopt(file.readAll(), file.stamp());
+        std::string content = file.readAll();
+        unfinished = finishCutShortWrite(file, content);
+        adopt(content, file.stamp());
         setHealthy(true);
     } catch (const FileError&) {
         m_lines.clear();
@@ -64,6 +68,31 @@ void Journal::load()
         setHealthy(false);
     }
     changed();
+    return unfinished;
+}
+
+std::string Journal::finishCutShortWrite(AppendFile& file, std::string& content)
+{
+    // Every write ends its lines with CR LF, so a crash in the middle of one
+    // leaves either the beginning of a line or a line ended by CR alone.
+    std::string unfinished;
+    try {
+        const std::size_t lastBreak = content.find_last_of("\r\n");
+        const std::size_t tail = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+        if (isUnfinishedJournalLine(std::string_view(content).substr(tail))) {
+            file.cutBack(static_cast<std::int64_t>(tail));
+            unfinished = content.substr(tail);
+            content.resize(tail);
+        }
+        if (content.ends_with('\r')) {
+            file.appendDurably("\n");
+            content += '\n';
+        }
+    } catch (const FileError&) {
+        // Not ours to mend (read-only, say): the piece stays a line of its
+        // own, as in a hand-edited file.
+    }
+    return unfinished;
 }
 
 void Journal::JournalAppendAll(std::span<const JournalEntry> entries)

@@ -35,8 +35,11 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
     // Loads the list at start-up. A missing or unreadable file leaves the
-    // list empty and the count 0, without an error.
-    void load();
+    // list empty and the count 0, without an error. A last line a crash cut
+    // short in the middle of a write is taken out of the file (nobody was
+    // answered for it: answers follow the sync) and returned; empty when
+    // there was none.
+    std::string load();
 
     // Appends one journal line for a report. Throws FileError when events.txt
     // is missing or cannot be written; the file, list and count then stay as
@@ -72,6 +75,8 @@ public:
 
 private:
     void adopt(std::string_view content, const FileStamp& stamp);
+    // Mends the end of the file and of content as read; returns the piece taken out.
+    static std::string finishCutShortWrite(AppendFile& file, std::string& content);
     void setHealthy(bool healthy);
 
     std::filesystem::path m_path;

@@ -19,6 +19,26 @@ int twoDigits(const char* at)
 
 std::optional<JournalRecord> parseJournalLine(std::string_view line) { return JournalLineParser().parse(line); }
 
+bool isUnfinishedJournalLine(std::string_view text)
+{
+    // What each position holds: a digit, a capital letter, that very byte,
+    // or anything (the report's own fields).
+    static constexpr std::string_view kShape = "99.99.99 99:99:99 AAA: ****->****->**->***";
+    static_assert(kShape.size() == kJournalLineLength);
+    if (text.empty() || text.size() >= kJournalLineLength) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char shape = kShape[i];
+        const bool fits = shape == '*' || (shape == '9' ? c >= '0' && c <= '9' : shape == 'A' ? isCapital(c) : c == shape);
+        if (!fits) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<JournalRecord> JournalLineParser::parse(std::string_view line)
 {
     // Offsets from 0: date 0-7, time 9-16, " TAG: " 17-22, account 23, "->"

@@ -27,6 +27,10 @@ struct JournalRecord {
 // separators out of place. The fields themselves may hold any bytes.
 std::optional<JournalRecord> parseJournalLine(std::string_view line);
 
+// Whether text is the beginning of a journal line and no more: what a write
+// cut short by a crash leaves at the end of the file. Empty text is not.
+bool isUnfinishedJournalLine(std::string_view text);
+
 // The same for lines read one after another. The lines of a file nearly all
 // share their date with the line before, so the calendar is consulted only
 // when the date changes: a year of history reads at the pace of the disk.

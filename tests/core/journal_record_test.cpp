@@ -80,6 +80,27 @@ TEST(JournalRecord, LinesThatAreNotJournalLines)
     }
 }
 
+TEST(JournalRecord, TheBeginningOfALineAndNothingElseIsUnfinished)
+{
+    const std::string line = "09.12.25 18:30:05 TCP: 5555->E130->01->003";
+    for (std::size_t length = 1; length < line.size(); ++length) {
+        EXPECT_TRUE(isUnfinishedJournalLine(line.substr(0, length))) << line.substr(0, length);
+    }
+    EXPECT_TRUE(isUnfinishedJournalLine(std::string("09.12.25 18:30:05 SIA: \x01\x02\xff\x00", 27)));
+    const char* others[] = {
+        "",
+        "09.12.25 18:30:05 TCP: 5555->E130->01->003", // whole
+        "edited by hand",
+        "09.12.25 18:30:05 tcp",
+        "09-12",
+        "09.12.25 18:30:05 TCP: 5555=>",
+        " 09.12",
+    };
+    for (const char* text : others) {
+        EXPECT_FALSE(isUnfinishedJournalLine(text)) << text;
+    }
+}
+
 TEST(JournalRecord, LinesReadInTurnHaveEachDateChecked)
 {
     JournalLineParser parser;

@@ -154,6 +154,37 @@ TEST_F(JournalTest, AReportIsNeverGluedOntoALineWithoutItsBreak)
     EXPECT_EQ(journal.JournalLineCount(), 2);
 }
 
+TEST_F(JournalTest, TheEndOfAWriteACrashCutShortIsMendedAtLoadAndAWholeOrForeignLineStays)
+{
+    const std::string whole = "09.12.25 18:30:04 TCP: 5555->E130->01->002";
+    const std::string next = "09.12.25 18:30:05 TCP: 5555->E130->01->003\r\n";
+    const struct {
+        std::string file;
+        std::string removed;
+        std::string loaded; // the file after load
+        int count;
+    } cases[] = {
+        {whole + "\r\n09.1", "09.1", whole + "\r\n", 1},
+        {whole + "\r\n09.12.25 18:30:04 TCP: 5555->E1", "09.12.25 18:30:04 TCP: 5555->E1", whole + "\r\n", 1},
+        {whole + "\r", "", whole + "\r\n", 1},                                   // half of its break was lost
+        {whole + "\r\n" + whole, "", whole + "\r\n" + whole, 2},                 // all of it
+        {whole + "\r\nedited by hand", "", whole + "\r\nedited by hand", 2},     // someone else's line
+        {"09.12", "09.12", "", 0},
+        {whole + "\r\n", "", whole + "\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.write("events.txt", c.file);
+        Journal reopened{dir / "events.txt", clock};
+        EXPECT_EQ(reopened.load(), c.removed);
+        EXPECT_EQ(dir.read("events.txt"), c.loaded);
+        EXPECT_EQ(reopened.JournalLineCount(), c.count);
+        reopened.JournalAppend(" TCP: ", kReport);
+        const bool ended = c.loaded.empty() || c.loaded.ends_with('\n');
+        EXPECT_EQ(dir.read("events.txt"), c.loaded + (ended ? "" : "\r\n") + next);
+    }
+}
+
 TEST_F(JournalTest, HistoryHelpersReloadGiveTextAndEmpty)
 {
     dir.write("events.txt", "a\r\nb\r\n");

@@ -1,8 +1,8 @@
 // The console killed outright (SIGKILL) at a random moment while panels keep
 // reporting, some one report at a time and some many at once, so that the
 // journal takes them in groups: every report a panel saw acknowledged must
-// be in events.txt, whole, and the console must start again cleanly on that
-// journal.
+// be in events.txt, whole, and the console must start again on that journal
+// with whole lines only.
 #include "console_fixture.h"
 #include "support/event_loop_wait.h"
 
@@ -135,12 +135,21 @@ using CrashDurabilityTest = ConsoleTest;
 TEST_F(CrashDurabilityTest, EveryAcknowledgedReportSurvivesAKillAndTheConsoleStartsAgainOnTheJournal)
 {
     dir.write("events.txt", "");
+    const auto wholeLinesAtStart = [&] {
+        const std::string text = dir.read("events.txt");
+        EXPECT_TRUE(text.empty() || text.ends_with("\r\n"));
+        const std::vector<std::string> lines = linesOf(text);
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.size(), 42U) << "a damaged line: " << line;
+        }
+        return lines;
+    };
     std::mt19937 random(std::random_device{}());
     std::size_t acknowledgedInAll = 0;
     for (int round = 1; round <= kKills; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         start();
-        const std::vector<std::string> before = linesOf(dir.read("events.txt"));
+        const std::vector<std::string> before = wholeLinesAtStart();
         ASSERT_EQ(console->get(QStringLiteral("JournalLineCount")), QJsonValue(static_cast<int>(before.size())));
         connectTcp();
 
@@ -164,7 +173,13 @@ TEST_F(CrashDurabilityTest, EveryAcknowledgedReportSurvivesAKillAndTheConsoleSta
         console->process().kill();
         ASSERT_TRUE(console->process().waitForFinished(10000));
 
-        const std::vector<std::string> journal = linesOf(dir.read("events.txt"));
+        const std::string text = dir.read("events.txt");
+        std::vector<std::string> journal = linesOf(text);
+        // The kill may cut the last write short; no panel was answered for
+        // what it left, and the next start takes it out.
+        if (!text.empty() && !text.ends_with("\r\n")) {
+            journal.pop_back();
+        }
         std::set<std::string> entries;
         for (const std::string& line : journal) {
             EXPECT_EQ(line.size(), 42U) << "a damaged line: " << line;
@@ -184,8 +199,7 @@ TEST_F(CrashDurabilityTest, EveryAcknowledgedReportSurvivesAKillAndTheConsoleSta
         acknowledgedInAll += acknowledged;
     }
     start();
-    EXPECT_EQ(console->get(QStringLiteral("JournalLineCount")),
-              QJsonValue(static_cast<int>(linesOf(dir.read("events.txt")).size())));
+    EXPECT_EQ(console->get(QStringLiteral("JournalLineCount")), QJsonValue(static_cast<int>(wholeLinesAtStart().size())));
     EXPECT_GE(acknowledgedInAll, static_cast<std::size_t>(20 * kKills));
     console->send(QStringLiteral("quit"));
     EXPECT_EQ(console->waitForExit(), 0);
