@@ -134,7 +134,8 @@ using CrashDurabilityTest = ConsoleTest;
 
 TEST_F(CrashDurabilityTest, EveryAcknowledgedReportSurvivesAKillAndTheConsoleStartsAgainOnTheJournal)
 {
-    dir.write("events.txt", "");
+    // As a kill in the middle of a write before this test left it.
+    dir.write("events.txt", "12.12.26 23:59:59 TCP: 6999->E130->00->001\r\n12.1");
     const auto wholeLinesAtStart = [&] {
         const std::string text = dir.read("events.txt");
         EXPECT_TRUE(text.empty() || text.ends_with("\r\n"));
