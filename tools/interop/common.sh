@@ -1,5 +1,7 @@
-# Shared by the interop checks: a temporary folder, helper processes each in
-# its own process group (ended with the script), free loopback ports.
+# shellcheck shell=bash
+# Shared by the interop checks (which set $build first): a temporary folder,
+# helper processes each in its own process group (ended with the script),
+# free loopback ports, headless consoles.
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -27,14 +29,22 @@ wait_until() {
     echo "gave up waiting for: $*" >&2
     return 1
 }
-# A headless console on the data folder $1 (further arguments are its own),
-# its JSON events in $1/console.jsonl; commands go to it on descriptor 3.
+# A headless console on the folder $1, taking its commands on descriptor $2
+# (further arguments are its own); its JSON events in $1/console.jsonl, its
+# process group $console.
+start_console() {
+    local folder=$1 descriptor=$2
+    shift 2
+    mkfifo "$folder/commands"
+    setsid "$build/src/app/dravnik" --headless --json --workdir "$folder" "$@" \
+        <"$folder/commands" >"$folder/console.jsonl" 2>&1 &
+    console=$!
+    pids+=("$console")
+    eval "exec $descriptor>\"\$folder/commands\""
+}
+# The desk on the data folder $1, commands on descriptor 3.
 start_desk() {
     local folder=$1
     shift
-    mkfifo "$work/commands"
-    setsid "$build/src/app/dravnik" --headless --json --workdir "$folder" --settings "$folder/settings.ini" "$@" \
-        <"$work/commands" >"$folder/console.jsonl" 2>&1 &
-    pids+=($!)
-    exec 3>"$work/commands"
+    start_console "$folder" 3 --settings "$folder/settings.ini" "$@"
 }
