@@ -127,11 +127,11 @@ bool modifiedLately(const FileStamp& stamp)
 
 namespace {
 
-// A new file's name lives in its folder: sync that too, or a crash can lose
-// the file with everything synced into it.
-int createDurably(const std::filesystem::path& path)
+// A file's name lives in its folder: after a file is made or renamed, sync
+// the folder too, or a crash can lose the name with everything synced into
+// the file.
+void syncFolderOf(const std::filesystem::path& path)
 {
-    const int fd = openOrThrow(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, 0644);
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int synced = folderFd < 0 ? -1 : ::fsync(folderFd);
@@ -140,10 +140,38 @@ int createDurably(const std::filesystem::path& path)
         ::close(folderFd);
     }
     if (synced != 0) {
-        ::close(fd);
         fail("cannot sync the folder of", path.string(), error);
     }
+}
+
+int createDurably(const std::filesystem::path& path)
+{
+    const int fd = openOrThrow(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, 0644);
+    try {
+        syncFolderOf(path);
+    } catch (const FileError&) {
+        ::close(fd);
+        throw;
+    }
     return fd;
+}
+
+// Write, sync, close; the file's name is the caller's to make durable.
+void writeAndSync(const std::filesystem::path& path, std::string_view bytes)
+{
+    const int fd = openOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    try {
+        writeAll(fd, bytes, path.string());
+        if (::fdatasync(fd) != 0) {
+            fail("cannot sync", path.string(), errno);
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) {
+        fail("cannot close", path.string(), errno);
+    }
 }
 
 int openForAppend(const std::filesystem::path& path, IfMissing ifMissing)
@@ -285,19 +313,8 @@ std::string readWholeFile(const std::filesystem::path& path)
 
 void writeWholeFileDurably(const std::filesystem::path& path, std::string_view bytes)
 {
-    const int fd = openOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    try {
-        writeAll(fd, bytes, path.string());
-        if (::fdatasync(fd) != 0) {
-            fail("cannot sync", path.string(), errno);
-        }
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (::close(fd) != 0) {
-        fail("cannot close", path.string(), errno);
-    }
+    writeAndSync(path, bytes);
+    syncFolderOf(path); // it may be new
 }
 
 void truncateExistingFile(const std::filesystem::path& path)
@@ -317,7 +334,7 @@ void replaceFileDurably(const std::filesystem::path& path, std::string_view byte
     temporary += ".tmp";
     std::error_code error;
     try {
-        writeWholeFileDurably(temporary, bytes);
+        writeAndSync(temporary, bytes);
     } catch (const FileError&) {
         std::filesystem::remove(temporary, error);
         throw;
@@ -328,6 +345,7 @@ void replaceFileDurably(const std::filesystem::path& path, std::string_view byte
         std::filesystem::remove(temporary, ignored);
         throw FileError("cannot write " + path.string() + ": " + error.message());
     }
+    syncFolderOf(path);
 }
 
 } // namespace dravnik::core

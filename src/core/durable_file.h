@@ -87,7 +87,8 @@ private:
 // The whole content of a file; throws FileError when it cannot be read.
 std::string readWholeFile(const std::filesystem::path& path);
 
-// Replaces a file's content with these bytes, durably (write, sync, close).
+// Replaces a file's content with these bytes, durably (write, sync, close,
+// and its folder's entry for a new file).
 void writeWholeFileDurably(const std::filesystem::path& path, std::string_view bytes);
 
 // Replaces a file in one step: the bytes go durably into a file beside it,
