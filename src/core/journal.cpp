@@ -33,6 +33,36 @@ std::string composeJournalLine(const LocalDateTime& when, std::string_view prefi
     return result;
 }
 
+namespace {
+
+// Mends the end of the file, and of its content as read, after a crash cut a
+// write short; returns the piece taken out.
+std::string finishCutShortWrite(AppendFile& file, std::string& content)
+{
+    // Every write ends its lines with CR LF, so a crash in the middle of one
+    // leaves either the beginning of a line or a line ended by CR alone.
+    std::string unfinished;
+    try {
+        const std::size_t lastBreak = content.find_last_of("\r\n");
+        const std::size_t tail = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+        if (isUnfinishedJournalLine(std::string_view(content).substr(tail))) {
+            file.cutBack(static_cast<std::int64_t>(tail));
+            unfinished = content.substr(tail);
+            content.resize(tail);
+        }
+        if (content.ends_with('\r')) {
+            file.appendDurably("\n");
+            content += '\n';
+        }
+    } catch (const FileError&) {
+        // Not ours to mend (read-only, say): the piece stays a line of its
+        // own, as in a hand-edited file.
+    }
+    return unfinished;
+}
+
+} // namespace
+
 Journal::Journal(std::filesystem::path file, const Clock& clock) : m_path(std::move(file)), m_clock(clock) {}
 
 void Journal::adopt(std::string_view content, const FileStamp& stamp)
@@ -68,30 +98,6 @@ std::string Journal::load()
         setHealthy(false);
     }
     changed();
-    return unfinished;
-}
-
-std::string Journal::finishCutShortWrite(AppendFile& file, std::string& content)
-{
-    // Every write ends its lines with CR LF, so a crash in the middle of one
-    // leaves either the beginning of a line or a line ended by CR alone.
-    std::string unfinished;
-    try {
-        const std::size_t lastBreak = content.find_last_of("\r\n");
-        const std::size_t tail = lastBreak == std::string::npos ? 0 : lastBreak + 1;
-        if (isUnfinishedJournalLine(std::string_view(content).substr(tail))) {
-            file.cutBack(static_cast<std::int64_t>(tail));
-            unfinished = content.substr(tail);
-            content.resize(tail);
-        }
-        if (content.ends_with('\r')) {
-            file.appendDurably("\n");
-            content += '\n';
-        }
-    } catch (const FileError&) {
-        // Not ours to mend (read-only, say): the piece stays a line of its
-        // own, as in a hand-edited file.
-    }
     return unfinished;
 }
 

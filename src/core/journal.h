@@ -75,8 +75,6 @@ public:
 
 private:
     void adopt(std::string_view content, const FileStamp& stamp);
-    // Mends the end of the file and of content as read; returns the piece taken out.
-    static std::string finishCutShortWrite(AppendFile& file, std::string& content);
     void setHealthy(bool healthy);
 
     std::filesystem::path m_path;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace dravnik::mqtt {
 namespace {
@@ -40,13 +41,14 @@ std::string isoLocalTime(const core::LocalDateTime& time)
 {
     // The zone's offset changes only on a minute's turn, and mktime looks at
     // the zone file each time: the offset of the last minute asked is kept.
-    struct Minute {
-        int year = 0, month = 0, day = 0, hour = -1, minute = 0;
+    struct MinuteOffset {
+        std::optional<core::LocalDateTime> minute;
         long offset = 0;
     };
-    thread_local Minute last;
-    if (last.year != time.year || last.month != time.month || last.day != time.day || last.hour != time.hour ||
-        last.minute != time.minute) {
+    thread_local MinuteOffset last;
+    core::LocalDateTime minute = time;
+    minute.second = 0;
+    if (last.minute != minute) {
         std::tm local{};
         local.tm_year = time.year - 1900;
         local.tm_mon = time.month - 1;
@@ -55,7 +57,7 @@ std::string isoLocalTime(const core::LocalDateTime& time)
         local.tm_min = time.minute;
         local.tm_isdst = -1; // the zone's rules decide
         const bool known = std::mktime(&local) != static_cast<std::time_t>(-1);
-        last = {time.year, time.month, time.day, time.hour, time.minute, known ? local.tm_gmtoff : 0};
+        last = {minute, known ? local.tm_gmtoff : 0};
     }
     const long offset = last.offset;
     const long minutes = std::labs(offset) / 60;

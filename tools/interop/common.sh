@@ -48,3 +48,15 @@ start_desk() {
     shift
     start_console "$folder" 3 --settings "$folder/settings.ini" "$@"
 }
+# Compares what was expected ($2) with what came ($3) under the name $1; a
+# difference is shown and makes the script's exit status 1.
+status=0
+check() {
+    if [ "$2" = "$3" ]; then
+        echo "ok: $1"
+    else
+        echo "FAILED: $1"
+        diff <(echo "$2") <(echo "$3") | head -20 || true
+        status=1
+    fi
+}
