@@ -47,6 +47,8 @@ Desk::Desk(Environment environment)
       m_decoder(m_table, m_objects, m_journal, m_env.clock, m_sounds, m_status, m_controls),
       m_ackLog(core::kAckFileName),
       m_alarms(m_table, m_journal, m_ackLog, m_env.clock, m_sounds, m_status, m_controls),
+      m_awaitingKeeper(m_alarms, m_decoder, m_journal, m_ackLog, core::AwaitingFile(core::kAwaitingFileName),
+                       m_warnings, deferOnLoop()),
       m_commands(m_controls, m_decoder, m_env.dialogs),
       m_heartbeatTimer(retransmit::Retransmitter::kFirstHeartbeatMilliseconds,
                        [this] { runAction([this] { m_retransmitter->TimerHeartbeatTimer(); }); }),
@@ -93,6 +95,9 @@ Desk::Desk(Environment environment)
                                                              std::filesystem::path("."), m_env.programFolder);
 
     m_decoder.eventShown.connect([this](const core::ShownEvent& event) { m_alarms.eventShown(event); });
+
+    // Silence the operator believes to be sound is worse than no sound.
+    m_env.sounds.troubleChanged.connect([this] { showSoundTrouble(); });
 
     // A serial port that failed while running is the operator's to see at once.
     m_receiverPort.lost.connect([this](const std::string& message) { showError(message); });
@@ -178,7 +183,10 @@ void Desk::FormCreate()
         m_publisher->useBroker(*m_env.mqttBroker);
     }
     warnOfOpenSecrets();
+    showSoundTrouble();
     prepareEventTable(m_table);
+    // Before any new report: what waited when the console stopped waits again.
+    m_awaitingKeeper.restore();
 
     try {
         m_supervision->LoadSupervisionList();
@@ -194,6 +202,11 @@ void Desk::warnOfOpenSecrets()
     // console runs on meanwhile.
     m_warnings.set("open-secrets",
                    openSecretsWarning({m_env.settings.file(), std::filesystem::path(receivers::kSiaKeysFile)}));
+}
+
+void Desk::showSoundTrouble()
+{
+    m_warnings.set("sounds", m_controls.at("CB_Sounds").checked ? m_env.sounds.trouble() : std::string{});
 }
 
 void Desk::connectAutomatically()
@@ -273,6 +286,10 @@ bool Desk::FormCloseQuery()
     } catch (const std::exception& error) {
         std::fprintf(stderr, "dravnik: the settings could not be saved: %s\n", error.what());
     }
+    if (const int count = m_alarms.awaitingCount(); count > 0) {
+        m_env.dialogs.message("Чекають підтвердження: " + std::to_string(count) + std::string(kAwaitingAtExit),
+                              core::MessageKind::Warning);
+    }
     return m_env.dialogs.confirm(kExitQuestion);
 }
 
@@ -346,6 +363,8 @@ void Desk::setChecked(std::string_view control, bool checked)
     m_controls.setChecked(reachable(control), checked);
     if (control == "CB_MqttOn") {
         runAction([this] { m_publisher->switched(); });
+    } else if (control == "CB_Sounds") {
+        showSoundTrouble();
     }
 }
 

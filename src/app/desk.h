@@ -6,6 +6,7 @@
 #include "app/switched_sounds.h"
 #include "core/ack_log.h"
 #include "core/alarm_acknowledgement.h"
+#include "core/awaiting_keeper.h"
 #include "core/clock.h"
 #include "core/controls.h"
 #include "core/dialogs.h"
@@ -49,6 +50,7 @@ inline constexpr std::string_view kAutoConnectFailed = "Не вийшло авт
 inline constexpr std::string_view kExitQuestion = "Дійсно бажаєте вийти ?";
 inline constexpr std::string_view kJournalUnavailable = "Журнал недоступний!";
 inline constexpr std::string_view kAckNotRecorded = "Підтвердження не записано, тривога чекає далі: ";
+inline constexpr std::string_view kAwaitingAtExit = ". Вони чекатимуть знову після наступного запуску.";
 inline constexpr std::string_view kAwaitingStay =
     ". Якщо продовжити, їхні рядки зникнуть з таблиці, а тривоги чекатимуть далі (Підтвердити все, Ctrl+Enter).";
 
@@ -125,6 +127,7 @@ private:
     void showError(const std::string& text);
     core::Control& reachable(std::string_view name);
     void warnOfOpenSecrets();
+    void showSoundTrouble();
     void connectAutomatically();
     void startPublishing();
     mqtt::PublisherPeers publisherPeers();
@@ -147,6 +150,7 @@ private:
     core::EventDecoder m_decoder;
     core::AckLog m_ackLog;
     core::AlarmAcknowledgement m_alarms;
+    core::AwaitingKeeper m_awaitingKeeper;
     receivers::RemoteCommands m_commands;
     std::unique_ptr<supervision::SupervisionList> m_supervision;
     std::unique_ptr<receivers::ReportRoad> m_road;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace dravnik::app {
 
@@ -18,5 +19,8 @@ struct HistoryExport {
 // written in full, or whose export was stopped, is removed.
 HistoryExport exportHistoryCsv(const std::filesystem::path& file, const std::filesystem::path& workFolder,
                                const core::HistoryFilter& filter, std::stop_token stop = {});
+
+// The same for events already found: what a search showed is what goes out.
+HistoryExport exportEventsCsv(const std::filesystem::path& file, const std::vector<core::HistoryEvent>& events);
 
 } // namespace dravnik::app

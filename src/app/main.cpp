@@ -1,5 +1,6 @@
 // The program: picks the window or the headless console and runs the desk,
 // or searches the history ("dravnik history").
+#include "app/folder_lock.h"
 #include "app/history_command.h"
 #include "app/program_options.h"
 #include "app/run_modes.h"
@@ -76,10 +77,28 @@ int main(int argc, char** argv)
     if (options.viewer) {
         return app::runViewer(argc, argv, options, !options.headless && displayAvailable());
     }
+    const bool withWindow = !options.headless && displayAvailable();
+    app::FolderLock lock;
+    const std::filesystem::path folder = std::filesystem::current_path();
+    switch (lock.acquire(folder)) {
+    case app::FolderLock::Outcome::Held: break;
+    case app::FolderLock::Outcome::InUse: {
+        const std::string text = app::folderInUseText(folder);
+        std::fprintf(stderr, "dravnik: %s\n", text.c_str());
+        if (withWindow) {
+            app::showStartRefusal(argc, argv, text);
+        }
+        return 3;
+    }
+    case app::FolderLock::Outcome::Unavailable:
+        std::fprintf(stderr, "dravnik: no lock on the data folder (%s); make sure only one console uses it\n",
+                     lock.errorText().c_str());
+        break;
+    }
     if (options.headless) {
         return app::runHeadless(argc, argv, options);
     }
-    if (!displayAvailable()) {
+    if (!withWindow) {
         std::fputs("dravnik: no window available here; running the headless console\n", stderr);
         return app::runHeadless(argc, argv, options);
     }

@@ -4,11 +4,16 @@
 #include "app/program_options.h"
 
 #include <memory>
+#include <string>
 
 namespace dravnik::app {
 
 // The desk with its window; returns the program's exit status.
 int runWindow(int argc, char** argv, const ProgramOptions& options);
+
+// A box that says why the console does not start, for an operator who
+// started it from a menu and sees no terminal.
+void showStartRefusal(int argc, char** argv, const std::string& text);
 
 // Where a console without a window writes: readable lines on a terminal,
 // JSON lines for a script (or when asked for them).

@@ -5,6 +5,7 @@
 #include "app/viewer_seat.h"
 #include "app/window/app_icon.h"
 #include "app/window/qt_sounds.h"
+#include "app/window/qt_translations.h"
 #include "app/window/viewer_window.h"
 #include "app/window_controls.h"
 #include "mqtt/mosquitto_link.h"
@@ -52,6 +53,7 @@ int runViewer(int argc, char** argv, const ProgramOptions& options, bool withWin
         return runHeadlessViewer(argc, argv, options);
     }
     QApplication application(argc, argv);
+    installUkrainianQtTexts(application);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle.data()));
     QApplication::setWindowIcon(appIcon());
     QtSounds sounds;

@@ -7,9 +7,11 @@
 #include "app/window/main_window.h"
 #include "app/window/qt_dialogs.h"
 #include "app/window/qt_sounds.h"
+#include "app/window/qt_translations.h"
 #include "app/window_controls.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <exception>
@@ -47,10 +49,22 @@ bool allowRunningUnseen()
 
 } // namespace
 
+void showStartRefusal(int argc, char** argv, const std::string& text)
+{
+    allowRunningUnseen();
+    QApplication application(argc, argv);
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        return; // nobody would see the box, nor close it
+    }
+    installUkrainianQtTexts(application);
+    QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle.data()), QString::fromStdString(text));
+}
+
 int runWindow(int argc, char** argv, const ProgramOptions& options)
 {
     const bool mayRunUnseen = allowRunningUnseen();
     QApplication application(argc, argv);
+    installUkrainianQtTexts(application);
     if (mayRunUnseen && QGuiApplication::platformName() == QStringLiteral("offscreen")) {
         std::fputs("dravnik: the display cannot be opened; the desk runs without a visible window\n", stderr);
     }

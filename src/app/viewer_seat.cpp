@@ -15,19 +15,6 @@
 namespace dravnik::app {
 namespace {
 
-// The tag the row is told it came from; the cell shows the tag as journaled,
-// whatever input the desk has that this seat does not know.
-core::PortTag portTagOf(std::string_view text)
-{
-    for (const core::PortTag tag :
-         {core::PortTag::Tcp, core::PortTag::Com, core::PortTag::Grf, core::PortTag::Tst, core::PortTag::Sia}) {
-        if (core::tagText(tag) == text) {
-            return tag;
-        }
-    }
-    return core::PortTag::Tcp;
-}
-
 core::ControlSet viewerControls()
 {
     core::ControlSet controls;
@@ -57,8 +44,14 @@ ViewerSeat::ViewerSeat(core::SoundPlayer& sounds, mqtt::MqttLink& link, mqtt::Br
     });
 }
 
+void ViewerSeat::showClock()
+{
+    m_status.showClock(m_clock.now());
+}
+
 void ViewerSeat::start()
 {
+    showClock();
     stateChanged(mqtt::LinkState::Connecting);
     m_link.start({.broker = m_broker,
                   .clientId = m_clientId,
@@ -107,7 +100,7 @@ void ViewerSeat::received(const mqtt::MqttMessage& message)
     if (!report || !record || !remember(number, line)) {
         return;
     }
-    m_decoder.ShowEvent(portTagOf(record->tag), *report,
+    m_decoder.ShowEvent(core::portTagOf(record->tag), *report,
                         {record->when, event.value(QStringLiteral("address")).toString().toStdString(), number,
                          core::cp1251ToUtf8(record->tag)});
 }

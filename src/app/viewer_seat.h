@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/qt_interval_timer.h"
 #include "core/clock.h"
 #include "core/controls.h"
 #include "core/event_decoder.h"
@@ -49,6 +50,7 @@ public:
 
 private:
     void stateChanged(mqtt::LinkState state);
+    void showClock();
     bool remember(int number, const std::string& line);
 
     mqtt::MqttLink& m_link;
@@ -67,6 +69,8 @@ private:
     std::set<std::pair<int, std::string>> m_shown;
     std::deque<std::pair<int, std::string>> m_shownOrder;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The status bar's clock, as at the desk.
+    QtIntervalTimer m_clockTimer{1000, [this] { showClock(); }};
 };
 
 } // namespace dravnik::app

@@ -1,6 +1,10 @@
 #include "core/alarm_acknowledgement.h"
 
+#include "core/event_look.h"
+#include "core/journal_record.h"
+
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace dravnik::core {
@@ -22,6 +26,10 @@ void AlarmAcknowledgement::defineControls(ControlSet& controls)
                   .text = "10",
                   .maxLength = 4});
     controls.add({.name = "Label_AckRepeat", .caption = "с"});
+    controls.add({.name = "CB_RaiseOnAlarm",
+                  .caption = "Вікно до оператора при тривозі",
+                  .hint = "Нова тривога розгортає й піднімає вікно і просить уваги на панелі задач",
+                  .checked = true});
     controls.add({.name = "BT_AckAll",
                   .caption = "Підтвердити все",
                   .hint = "Підтвердити всі тривоги (Ctrl+Enter)",
@@ -44,10 +52,14 @@ std::string AlarmAcknowledgement::journalLineOf(const ShownEvent& event) const
     return composeJournalLine(m_journal.lastAppendTime(), journalPrefix(event.tag), event.line);
 }
 
+bool AlarmAcknowledgement::waitsFor(int category, bool restore) const
+{
+    return m_enabled.checked && !restore && (category == kAlarmCategory || category == kTroubleCategory);
+}
+
 void AlarmAcknowledgement::eventShown(const ShownEvent& event)
 {
-    if (!m_enabled.checked || event.restore ||
-        (event.category != kAlarmCategory && event.category != kTroubleCategory)) {
+    if (event.restored || !waitsFor(event.category, event.restore)) {
         return;
     }
     const std::uint64_t id = m_nextId++;
@@ -56,6 +68,29 @@ void AlarmAcknowledgement::eventShown(const ShownEvent& event)
     // The row has just made its own sound: the next call is a period away.
     m_lastCall = event.when;
     showCount();
+    started();
+}
+
+void AlarmAcknowledgement::restore(const AwaitingAlarm& alarm, int row)
+{
+    const std::optional<JournalRecord> record = parseJournalLine(alarm.journalLine);
+    const bool isAlarm = !record || lookOfEvent(record->key).category != kTroubleCategory;
+    const std::uint64_t id = m_nextId++;
+    m_awaiting.push_back({id, isAlarm, alarm.journalLine, alarm.since});
+    if (row > 0) {
+        m_table.setAwaiting(row, id);
+    }
+    showCount();
+}
+
+std::vector<AwaitingAlarm> AlarmAcknowledgement::waiting() const
+{
+    std::vector<AwaitingAlarm> alarms;
+    alarms.reserve(m_awaiting.size());
+    for (const Awaiting& awaiting : m_awaiting) {
+        alarms.push_back({awaiting.shownAt, awaiting.journalLine});
+    }
+    return alarms;
 }
 
 AckRecord AlarmAcknowledgement::recordOf(const Awaiting& awaiting, const LocalDateTime& now) const
@@ -80,6 +115,7 @@ bool AlarmAcknowledgement::acknowledgeRow(int row)
     m_table.setAwaiting(row, 0);
     acknowledged(row, record);
     showCount();
+    settled();
     return true;
 }
 
@@ -113,6 +149,7 @@ int AlarmAcknowledgement::acknowledgeAll()
         acknowledged(row, records[i]);
     }
     showCount();
+    this->settled();
     return static_cast<int>(settled.size());
 }
 
@@ -140,8 +177,13 @@ void AlarmAcknowledgement::second()
     if (period <= 0 || since < period) {
         return;
     }
-    m_lastCall = now;
-    if (m_soundsOn.checked) {
+    callOperator();
+}
+
+void AlarmAcknowledgement::callOperator()
+{
+    m_lastCall = m_clock.now();
+    if (m_soundsOn.checked && !m_awaiting.empty()) {
         const bool anyAlarm = std::any_of(m_awaiting.begin(), m_awaiting.end(), [](const Awaiting& a) { return a.alarm; });
         m_sounds.play(anyAlarm ? Sound::AlarmWave : Sound::FaultWave);
     }

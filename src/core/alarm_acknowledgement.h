@@ -2,6 +2,7 @@
 
 #include "core/ack_log.h"
 #include "core/ack_record.h"
+#include "core/awaiting_file.h"
 #include "core/clock.h"
 #include "core/controls.h"
 #include "core/event_decoder.h"
@@ -28,7 +29,7 @@ namespace dravnik::core {
 // until "acknowledge all".
 class AlarmAcknowledgement final {
 public:
-    // CB_AlarmAck, Edit_AckRepeat and BT_AckAll.
+    // CB_AlarmAck, Edit_AckRepeat, CB_RaiseOnAlarm and BT_AckAll.
     static void defineControls(ControlSet& controls);
 
     // The controls must hold the decoder's and this class's; "BT_AckAll" is
@@ -36,8 +37,20 @@ public:
     AlarmAcknowledgement(EventTable& table, const Journal& journal, AckLog& log, const Clock& clock,
                          SoundPlayer& sounds, StatusBar& status, ControlSet& controls);
 
-    // For the decoder's eventShown.
+    // For the decoder's eventShown. A restored row is the restorer's to mark.
     void eventShown(const ShownEvent& event);
+
+    // Whether a shown event of this kind starts to wait now.
+    bool waitsFor(int category, bool restore) const;
+    // An alarm that waited when the console last stopped waits again, on
+    // its row (0 when it has none in the table). It waits whatever the
+    // settings say now: it waited before.
+    void restore(const AwaitingAlarm& alarm, int row);
+    // Plays the call (alarm sound, or the fault sound when only troubles
+    // wait) now, and the repeats count from now.
+    void callOperator();
+    // What waits now, oldest first.
+    std::vector<AwaitingAlarm> waiting() const;
 
     // False when the row waits for nothing. Throws FileError when the record
     // cannot be written; the alarm then still waits.
@@ -54,6 +67,10 @@ public:
     // (row, record) for each acknowledgement; row 0 when it has left the table.
     Signal<int, const AckRecord&> acknowledged;
     Signal<int> countChanged;
+    // Once for every acknowledgement put on record (one row, or all).
+    Signal<> settled;
+    // A newly shown alarm or trouble started to wait.
+    Signal<> started;
 
 private:
     struct Awaiting {

@@ -44,22 +44,37 @@ void EventDecoder::AddEvent(PortTag tag, std::string_view line)
     });
 }
 
-void EventDecoder::ShowEvent(PortTag tag, std::string_view line, const EventContext& context)
+int EventDecoder::ShowEvent(PortTag tag, std::string_view line, const EventContext& context)
 {
-    show(tag, line, [&context] { return context; });
+    return show(tag, line, [&context] { return context; });
 }
 
-void EventDecoder::show(PortTag tag, std::string_view line, const std::function<EventContext()>& context)
+int EventDecoder::ShowRestored(PortTag tag, std::string_view line, const LocalDateTime& since, std::string port)
+{
+    return show(tag, line, [this, line, &since, &port] {
+        return EventContext{since, cp1251ToUtf8(m_objects.FindObjectAddress(account(line))),
+                            m_journal.JournalLineCount(), std::move(port), true};
+    });
+}
+
+bool EventDecoder::shows(int category) const
+{
+    return category >= 1 && category <= static_cast<int>(m_visible.size()) &&
+           m_visible[static_cast<std::size_t>(category - 1)]->checked;
+}
+
+int EventDecoder::show(PortTag tag, std::string_view line, const std::function<EventContext()>& context)
 {
     const EventLook look = lookOfEvent(eventKey(line));
+    int shownRow = 0;
 
-    if (look.category != 0 && m_visible[static_cast<std::size_t>(look.category - 1)]->checked) {
+    if (shows(look.category)) {
         const CategorySounds& sounds = kSounds[look.category - 1];
         const int target = m_table.rowCount() - 1;
         const EventContext shown = context();
         const LocalDateTime& now = shown.when;
-        auto play = [this](Sound sound) {
-            if (m_soundsOn.checked) {
+        auto play = [this, quiet = shown.restored](Sound sound) {
+            if (m_soundsOn.checked && !quiet) {
                 m_sounds.play(sound);
             }
         };
@@ -91,16 +106,19 @@ void EventDecoder::show(PortTag tag, std::string_view line, const std::function<
                                  std::to_string(shown.dayCount) + " (" + formatDate(now) + ' ' +
                                  formatTime(now) + ")");
         rowFilled(target);
-        eventShown({target, tag, line, look.category, look.restore, now});
+        eventShown({target, tag, line, look.category, look.restore, now, shown.restored});
         m_table.appendRow();
+        shownRow = target;
     }
 
     if (m_table.rowCount() > kMaxRowCount) {
         m_table.deleteRow(1);
+        shownRow = shownRow > 1 ? shownRow - 1 : 0;
     }
     if (m_scroll.checked) {
         m_table.setCurrentRow(m_table.rowCount() - 1);
     }
+    return shownRow;
 }
 
 } // namespace dravnik::core

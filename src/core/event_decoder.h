@@ -25,6 +25,7 @@ struct ShownEvent {
     int category;          // 1..6
     bool restore;
     LocalDateTime when;    // as the row's date cell shows it
+    bool restored = false; // waited before the console last stopped: shown again, quietly
 };
 
 // What a row shows besides the report itself: the desk looks it up when the
@@ -34,6 +35,7 @@ struct EventContext {
     std::string address; // UTF-8
     int dayCount = 0;     // the day's journal lines, this report's included
     std::string port;     // the source as journaled; empty: the tag's own name
+    bool restored = false; // an alarm that waited when the console last stopped: no sound
 };
 
 // AddEvent: turns one report line with its source tag into a row of the
@@ -49,15 +51,22 @@ public:
 
     // The time now, the address from the object file, the journal's count.
     void AddEvent(PortTag tag, std::string_view line);
-    // A report shown as the desk showed it.
-    void ShowEvent(PortTag tag, std::string_view line, const EventContext& context);
+    // A report shown as the desk showed it. Returns its row, 0 when its
+    // category is hidden from the table.
+    int ShowEvent(PortTag tag, std::string_view line, const EventContext& context);
+    // An alarm that waited when the console last stopped, shown again with
+    // its own time and port text, without a sound; its row, or 0.
+    int ShowRestored(PortTag tag, std::string_view line, const LocalDateTime& since, std::string port);
+
+    // Whether rows of this category (1..6) are shown in the table now.
+    bool shows(int category) const;
 
     Signal<int> rowFilled; // the row just filled, before the table grows
     Signal<const ShownEvent&> eventShown; // right after rowFilled
 
 private:
     // The context is asked for only when the row is shown.
-    void show(PortTag tag, std::string_view line, const std::function<EventContext()>& context);
+    int show(PortTag tag, std::string_view line, const std::function<EventContext()>& context);
 
     EventTable& m_table;
     ObjectFile& m_objects;

@@ -165,6 +165,7 @@ std::string Journal::text() const
 
 void Journal::emptyAfterHistory()
 {
+    emptying();
     truncateExistingFile(m_path);
     m_lines.clear();
     m_count = 0;

@@ -71,6 +71,7 @@ public:
     bool healthy() const { return m_healthy; }
 
     Signal<> changed;              // list or count changed
+    Signal<> emptying;             // the history holds every line; the file is about to be emptied
     Signal<bool> healthChanged;    // the file became (un)available
 
 private:

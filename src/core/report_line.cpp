@@ -84,6 +84,16 @@ std::string_view tagText(PortTag tag)
     return {};
 }
 
+PortTag portTagOf(std::string_view text)
+{
+    for (const PortTag tag : {PortTag::Tcp, PortTag::Com, PortTag::Grf, PortTag::Tst, PortTag::Sia}) {
+        if (tagText(tag) == text) {
+            return tag;
+        }
+    }
+    return PortTag::Tcp;
+}
+
 std::string_view journalPrefix(PortTag tag)
 {
     switch (tag) {

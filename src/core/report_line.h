@@ -49,6 +49,9 @@ enum class PortTag { Tcp, Com, Grf, Tst, Srv, Sia };
 
 std::string_view tagText(PortTag tag);       // "TCP", "COM", ...
 std::string_view journalPrefix(PortTag tag); // " TCP: "; empty for SRV, which is never journaled
+// The tag a journaled line names ("TCP", ...); TCP for a tag this build
+// does not know (the row's port cell then shows the text as journaled).
+PortTag portTagOf(std::string_view text);
 
 // A line made from its fields, for events that reach the console in another
 // format: "5010 18" + account + qualifier + code + group + zone + "$".

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/signal.h"
+
+#include <string>
+
 namespace dravnik::core {
 
 enum class Sound {
@@ -17,6 +21,11 @@ class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
     virtual void play(Sound sound) = 0;
+
+    // Why the alarm sounds cannot be played (no audio device, a missing or
+    // broken wave file), in Ukrainian; empty while they can.
+    virtual std::string trouble() const { return {}; }
+    Signal<> troubleChanged;
 };
 
 } // namespace dravnik::core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/signal.h"
 
 #include <array>
@@ -14,9 +15,13 @@ public:
     static constexpr int kPanelCount = 5;
     static constexpr int kAwaitingPanel = 4;
 
+    static constexpr int kClockPanel = 1;
+
     StatusBar();
     const std::string& panel(int index) const;
     void setPanel(int index, std::string text); // notifies only on a change
+    // The clock panel: "dd.mm.yy   hh:mm:ss".
+    void showClock(const LocalDateTime& now) { setPanel(kClockPanel, formatDate(now) + "   " + formatTime(now)); }
 
     Signal<int, const std::string&> changed; // (panel, new text)
 

@@ -21,6 +21,7 @@ public:
     static ProfileDocument parse(std::string_view bytes);
     std::string bytes() const;
 
+    bool hasSection(std::string_view section) const { return findSection(section) != nullptr; }
     std::optional<std::string_view> value(std::string_view section, std::string_view key) const;
     // A decimal 32-bit integer, optionally signed, blanks around it allowed;
     // nothing when the key is missing or holds anything else.

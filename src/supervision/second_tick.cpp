@@ -41,7 +41,7 @@ void SecondTick::run()
     m_status.setPanel(2, "З`єднань: " + std::to_string(m_hooks.countConnections()));
     m_timer.setInterval(kTickMilliseconds);
     m_controls.setCaption(m_mainForm, m_caption);
-    m_status.setPanel(1, core::formatDate(now) + "   " + core::formatTime(now));
+    m_status.showClock(now);
 
     m_supervision.SupervisionPass();
     m_hooks.watchInputs();

@@ -39,6 +39,11 @@ void storeTable(ProfileDocument& document, const core::EventTable& table, const 
     }
 }
 
+bool isTableDocument(const ProfileDocument& document)
+{
+    return document.hasSection(kTableSection) || document.hasSection(kNotesSection);
+}
+
 TableContents loadTable(const ProfileDocument& document)
 {
     const int rowCount = std::clamp(document.integerValue(kTableSection, kRowCountKey).value_or(2), 2,

@@ -25,6 +25,12 @@ inline constexpr int kMaxNotesLines = 100000;
 // Section [About]: "Lines Count" and "About0".. for the notes.
 void storeTable(ProfileDocument& document, const core::EventTable& table, const std::vector<std::string>& notes);
 
+// Whether a document is a table file at all: it has the table's or the
+// notes' section.
+// Anything else (another program's file, a damaged one) must not replace
+// the table and the notes.
+bool isTableDocument(const ProfileDocument& document);
+
 // The row count is clamped to 2..2000 (2 when missing or not a number), the
 // notes count to 0..kMaxNotesLines; a missing key reads as empty text.
 TableContents loadTable(const ProfileDocument& document);

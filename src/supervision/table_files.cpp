@@ -55,7 +55,13 @@ void TableFiles::BT_OpenClick()
         return;
     }
     // Read before touching the table, so a file that cannot be read leaves it.
-    TableContents contents = loadTable(ProfileDocument::parse(core::readWholeFile(*chosen)));
+    const ProfileDocument document = ProfileDocument::parse(core::readWholeFile(*chosen));
+    if (!isTableDocument(document)) {
+        m_dialogs.message("Файл " + *chosen + " не є таблицею подій; таблиця і нотатки залишилися без змін",
+                          core::MessageKind::Error);
+        return;
+    }
+    TableContents contents = loadTable(document);
 
     m_table.clearRowsFrom(1);
     m_table.setRowCount(static_cast<int>(contents.rows.size()) + 1);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "headless_process.h"
+#include "support/event_loop_wait.h"
 #include "support/free_ports.h"
 #include "support/temp_dir.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTcpSocket>
 
@@ -12,6 +14,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace dravnik::testing {
@@ -46,6 +49,32 @@ inline QByteArray report(const char* zone = "003")
     return QByteArray("5010 185555E13001") + zone + '\x14';
 }
 
+// An environment whose wall clock starts at `when` ("2026-12-12 11:59:55",
+// UTC) and runs on from there (libfaketime); timers keep the real monotonic
+// clock. Empty when libfaketime is not installed.
+inline std::optional<QProcessEnvironment> fakeClockFrom(const QString& when)
+{
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                             "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                             "/usr/lib/faketime/libfaketime.so.1"}) {
+        if (!std::filesystem::exists(path)) {
+            continue;
+        }
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromUtf8(path));
+        environment.insert(QStringLiteral("FAKETIME"), QStringLiteral("@") + when);
+        environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        // A sanitized build wants its runtime first among the libraries.
+        QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+        sanitizer +=
+            (sanitizer.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("verify_asan_link_order=0");
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer);
+        return environment;
+    }
+    return std::nullopt;
+}
+
 // The console as a process in a working folder of its own.
 class ConsoleTest : public ::testing::Test {
 protected:
@@ -70,6 +99,22 @@ protected:
     }
 
     QString panel(int index) { return console->get(QStringLiteral("StatusBar1.Panel%1").arg(index)).toString(); }
+
+    // Waits until the console's clock shows `time` ("hh:mm:ss") or later. The
+    // clock panel is not announced; it is asked for now and then.
+    bool clockReaches(const QString& time)
+    {
+        QElapsedTimer sinceAsked;
+        return waitFor(
+            [&] {
+                if (sinceAsked.isValid() && sinceAsked.elapsed() < 100) {
+                    return false;
+                }
+                sinceAsked.start();
+                return panel(1).right(8) >= time;
+            },
+            20000);
+    }
 
     int eventCount(const QString& name) const
     {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         ObjectFileCase{"TenMegabytes", tenMegabytesOfNotes() + kAddressLine, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DataFileTest, DamagedTableFilesOpenAsFarAsTheyGoAndTheTableKeepsWorking)
+TEST_F(DataFileTest, DamagedTableFilesOpenAsFarAsTheyGoGarbageIsRefusedAndTheTableKeepsWorking)
 {
     dir.write("events.txt", "");
     start();
@@ -91,24 +91,22 @@ TEST_F(DataFileTest, DamagedTableFilesOpenAsFarAsTheyGoAndTheTableKeepsWorking)
         const char* name;
         std::string text;
         int rowCount;
+        bool opens;
     } cases[] = {
-        {"negative row count", "[SG]\r\nRowCount=-5\r\nText 0,1=x\r\n", 2},
-        {"huge row count", "[SG]\r\nRowCount=99999999\r\n[About]\r\nLines Count=99999999\r\n", 2000},
-        {"keys missing", "[SG]\r\nRowCount=4\r\n", 4},
-        {"binary garbage", garbage(64 * 1024), 2},
+        {"negative row count", "[SG]\r\nRowCount=-5\r\nText 0,1=x\r\n", 2, true},
+        {"huge row count", "[SG]\r\nRowCount=99999999\r\n[About]\r\nLines Count=99999999\r\n", 2000, true},
+        {"keys missing", "[SG]\r\nRowCount=4\r\n", 4, true},
+        // Refused: the table of the case before stays.
+        {"binary garbage", garbage(64 * 1024), 4, false},
     };
     for (const auto& c : cases) {
         dir.write("t.dvk", c.text);
         console->send(QStringLiteral("file ") + qPath(dir / "t.dvk"));
         console->send(QStringLiteral("click BT_Open"));
-        EXPECT_EQ(console->waitForEvent(QStringLiteral("message")).value(QStringLiteral("text")).toString(),
-                  QStringLiteral("Відкрито"))
-            << c.name;
+        const QString text = console->waitForEvent(QStringLiteral("message")).value(QStringLiteral("text")).toString();
+        EXPECT_EQ(text == QStringLiteral("Відкрито"), c.opens) << c.name << ": " << text.toStdString();
         EXPECT_EQ(console->get(QStringLiteral("SG.RowCount")), QJsonValue(c.rowCount)) << c.name;
     }
-    const QJsonArray rows = console->get(QStringLiteral("SG.Rows")).toArray();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows.at(1).toArray().at(3).toString(), QString()); // nothing made up from the garbage
 
     // A table at the limit still takes a report: the oldest row makes room.
     dir.write("t.dvk", "[SG]\r\nRowCount=2000\r\n");

@@ -4,8 +4,6 @@
 #include "console_fixture.h"
 #include "support/event_loop_wait.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,55 +14,20 @@ namespace {
 
 const std::string kOldLine = "12.12.26 09:15:00 TCP: 1234->E130->01->003\r\n";
 
-QString fakeTimeLibrary()
-{
-    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                             "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                             "/usr/lib/faketime/libfaketime.so.1"}) {
-        if (std::filesystem::exists(path)) {
-            return QString::fromUtf8(path);
-        }
-    }
-    return {};
-}
-
 class NoonHistoryTest : public ConsoleTest, public ::testing::WithParamInterface<bool> {
 protected:
     void startJustBeforeNoon()
     {
-        const QString library = fakeTimeLibrary();
-        if (library.isEmpty()) {
+        // Far enough before noon that even a slow start sets up its day before it.
+        const std::optional<QProcessEnvironment> environment = fakeClockFrom(QStringLiteral("2026-12-12 11:59:55"));
+        if (!environment) {
             GTEST_SKIP() << "libfaketime is not installed";
         }
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("LD_PRELOAD"), library);
-        // Far enough before noon that even a slow start sets up its day before it.
-        environment.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-12 11:59:55"));
-        // Timers keep the real monotonic clock; only the wall clock is moved.
-        environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-        // A sanitized build wants its runtime first among the libraries.
-        QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
-        sanitizer += (sanitizer.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("verify_asan_link_order=0");
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer);
-        start({}, environment);
+        start({}, *environment);
     }
 
-    // Waits for a one-second tick after the one at noon, so the noon tick has
-    // ended. The clock panel is not announced; it is asked for now and then.
-    bool passNoon()
-    {
-        QElapsedTimer sinceAsked;
-        return waitFor(
-            [&] {
-                if (sinceAsked.isValid() && sinceAsked.elapsed() < 100) {
-                    return false;
-                }
-                sinceAsked.start();
-                return panel(1).right(8) >= QStringLiteral("12:00:01");
-            },
-            20000);
-    }
+    // Waits for a one-second tick after the one at noon, so the noon tick has ended.
+    bool passNoon() { return clockReaches(QStringLiteral("12:00:01")); }
 };
 
 } // namespace

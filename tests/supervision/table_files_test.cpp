@@ -175,25 +175,27 @@ TEST_F(TableFilesTest, ShorterTableSavedOverALongerOneOpensShort)
     EXPECT_EQ(notes(), std::vector<std::string>{"z"});
 }
 
-TEST_F(TableFilesTest, HandMadeAndForeignFilesOpenWithinBounds)
+TEST_F(TableFilesTest, HandMadeFilesOpenWithinBoundsAndForeignFilesAreRefused)
 {
     struct Case {
         const char* name;
         std::string bytes;
+        bool opens;
         int rowCount;
         std::string firstCell;
         std::size_t notesCount;
     };
     const Case cases[] = {
-        {"empty file", "", 2, "", 0},
-        {"not a table file", std::string("\x7F" "ELF\0\xFF\x01[\r\n=\r\n\xC0\xC1", 12), 2, "", 0},
-        {"negative rows", "[SG]\r\nRowCount=-5\r\nText 0,1=x\r\n", 2, "x", 0},
-        {"huge rows", "[SG]\r\nRowCount=99999999\r\nText 0,1=x\r\n", 2000, "x", 0},
-        {"rows beyond 32 bits", "[SG]\r\nRowCount=99999999999\r\n", 2, "", 0},
-        {"rows not a number", "[SG]\r\nRowCount=abc\r\nText 0,1=x\r\n", 2, "x", 0},
-        {"keys missing", "[SG]\r\n[About]\r\n", 2, "", 0},
-        {"names in another case", "[sg]\r\nrowcount=4\r\ntext 0,1=x\r\n[ABOUT]\r\nlines count=1\r\n", 4, "x", 1},
-        {"huge notes count", "[About]\r\nLines Count=999999999\r\nAbout1=b\r\n", 2, "", kMaxNotesLines},
+        {"empty file", "", false, 0, "", 0},
+        {"not a table file", std::string("\x7F" "ELF\0\xFF\x01[\r\n=\r\n\xC0\xC1", 12), false, 0, "", 0},
+        {"another program's settings", "[General]\r\nRowCount=5\r\n", false, 0, "", 0},
+        {"negative rows", "[SG]\r\nRowCount=-5\r\nText 0,1=x\r\n", true, 2, "x", 0},
+        {"huge rows", "[SG]\r\nRowCount=99999999\r\nText 0,1=x\r\n", true, 2000, "x", 0},
+        {"rows beyond 32 bits", "[SG]\r\nRowCount=99999999999\r\n", true, 2, "", 0},
+        {"rows not a number", "[SG]\r\nRowCount=abc\r\nText 0,1=x\r\n", true, 2, "x", 0},
+        {"keys missing", "[SG]\r\n[About]\r\n", true, 2, "", 0},
+        {"names in another case", "[sg]\r\nrowcount=4\r\ntext 0,1=x\r\n[ABOUT]\r\nlines count=1\r\n", true, 4, "x", 1},
+        {"notes alone, huge count", "[About]\r\nLines Count=999999999\r\nAbout1=b\r\n", true, 2, "", kMaxNotesLines},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +205,14 @@ TEST_F(TableFilesTest, HandMadeAndForeignFilesOpenWithinBounds)
 
         open("hand.dvk");
 
+        if (!c.opens) {
+            // The operator's table and notes stay, and he is told why.
+            EXPECT_EQ(shownRows(), (std::vector<Row>{kAlarm, kAlarm, Row{}}));
+            EXPECT_EQ(notes(), std::vector<std::string>{"old"});
+            ASSERT_EQ(dialogs.messages.size(), 1U);
+            EXPECT_NE(dialogs.messages[0].text.find("не є таблицею подій"), std::string::npos);
+            continue;
+        }
         EXPECT_EQ(table.rowCount(), c.rowCount);
         EXPECT_EQ(table.cell(1, 0), c.firstCell);
         EXPECT_EQ(table.cell(1, 1), "");

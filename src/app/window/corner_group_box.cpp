@@ -1,5 +1,7 @@
 #include "app/window/corner_group_box.h"
 
+#include <algorithm>
+
 namespace dravnik::app {
 namespace {
 
@@ -15,6 +17,17 @@ void CornerGroupBox::setCornerWidget(QWidget* corner)
     m_corner->setAutoFillBackground(true);
     m_corner->raise();
     placeCorner();
+}
+
+QSize CornerGroupBox::minimumSizeHint() const
+{
+    QSize size = QGroupBox::minimumSizeHint();
+    if (m_corner != nullptr) {
+        // The title starts a frame's inset from the left; a small gap keeps it off the corner.
+        const int titleWidth = fontMetrics().horizontalAdvance(title()) + 2 * kRightInset + 8;
+        size.setWidth(std::max(size.width(), titleWidth + m_corner->sizeHint().width() + kRightInset));
+    }
+    return size;
 }
 
 void CornerGroupBox::resizeEvent(QResizeEvent* event)

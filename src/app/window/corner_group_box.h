@@ -13,6 +13,9 @@ public:
 
     void setCornerWidget(QWidget* corner);
 
+    // Room for the title and the corner widget side by side.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -138,7 +138,7 @@ std::optional<core::HistoryFilter> HistoryDialog::filterFromInputs()
     const std::string account = core::utf8ToCp1251(m_object->text().trimmed().toStdString());
     if (!account.empty()) {
         if (account.size() != 4) {
-            m_count->setText(QStringLiteral("Номер об’єкта має чотири символи"));
+            showRefusal(QStringLiteral("Номер об’єкта має чотири символи"));
             return std::nullopt;
         }
         filter.accounts.push_back(account);
@@ -146,7 +146,7 @@ std::optional<core::HistoryFilter> HistoryDialog::filterFromInputs()
     filter.from = calendarDate(m_from->date());
     filter.to = calendarDate(m_to->date());
     if (*filter.from > *filter.to) {
-        m_count->setText(QStringLiteral("Початкова дата пізніша за кінцеву"));
+        showRefusal(QStringLiteral("Початкова дата пізніша за кінцеву: пошук неможливий"));
         return std::nullopt;
     }
     // Events of none of the six categories stay out, as in the event table.
@@ -155,10 +155,19 @@ std::optional<core::HistoryFilter> HistoryDialog::filterFromInputs()
         filter.kinds |= m_kinds[i]->isChecked() ? 1u << (i + 1) : 0u;
     }
     if (filter.kinds == 0) {
-        m_count->setText(QStringLiteral("Позначте хоча б один вид подій"));
+        showRefusal(QStringLiteral("Позначте хоча б один вид подій"));
         return std::nullopt;
     }
     return filter;
+}
+
+void HistoryDialog::showRefusal(const QString& why)
+{
+    // Results of an earlier search must not pass for the answer to this one.
+    m_model->clear();
+    m_foundInAll = 0;
+    m_export->setEnabled(false);
+    m_count->setText(why);
 }
 
 void HistoryDialog::searchOrStop()
@@ -174,6 +183,7 @@ void HistoryDialog::searchOrStop()
     m_model->clear();
     m_shownFilter = *filter;
     m_foundSoFar = 0;
+    m_foundInAll = 0;
     setSearching(true);
     m_searchThread = std::jthread([this, folder = m_setup.workFolder, filter = *filter](std::stop_token stop) {
         auto batch = std::make_shared<std::vector<core::HistoryEvent>>();
@@ -231,7 +241,8 @@ void HistoryDialog::searchEnded(const core::HistorySummary& summary)
         count += QStringLiteral("; не прочитано файлів: %1").arg(summary.unreadable.size());
     }
     m_count->setText(count);
-    m_export->setEnabled(summary.found > 0 && !summary.cancelled && !m_exporting);
+    m_foundInAll = summary.cancelled ? 0 : summary.found;
+    m_export->setEnabled(m_foundInAll > 0 && !m_exporting);
 }
 
 void HistoryDialog::exportCsv()
@@ -244,15 +255,20 @@ void HistoryDialog::exportCsv()
     m_exporting = true;
     m_export->setEnabled(false);
     m_export->setText(QStringLiteral("Експорт…"));
+    // What is shown is what goes out; only a result too large to show in
+    // full is read again for the export.
+    const bool allShown = m_foundInAll == m_model->rowCount();
     m_exportThread = std::jthread([this, path = std::filesystem::path(*file), folder = m_setup.workFolder,
-                                   filter = m_shownFilter](std::stop_token stop) {
-        const HistoryExport result = exportHistoryCsv(path, folder, filter, stop);
+                                   filter = m_shownFilter, shown = allShown ? m_model->events() : std::vector<core::HistoryEvent>{},
+                                   allShown](std::stop_token stop) {
+        const HistoryExport result =
+            allShown ? exportEventsCsv(path, shown) : exportHistoryCsv(path, folder, filter, stop);
         QMetaObject::invokeMethod(
             this,
             [this, result] {
                 m_exporting = false;
                 m_export->setText(QStringLiteral("Експорт CSV"));
-                m_export->setEnabled(!m_searching);
+                m_export->setEnabled(!m_searching && m_foundInAll > 0);
                 if (result.error.empty()) {
                     m_setup.dialogs.message("Експортовано подій: " + std::to_string(result.written),
                                             core::MessageKind::Information);

@@ -58,6 +58,7 @@ protected:
 private:
     QWidget* buildInputs();
     std::optional<core::HistoryFilter> filterFromInputs();
+    void showRefusal(const QString& why);
     void searchOrStop();
     void addFound(std::vector<core::HistoryEvent> events);
     void searchEnded(const core::HistorySummary& summary);
@@ -75,6 +76,7 @@ private:
     HistoryResultsModel* m_model;
     core::HistoryFilter m_shownFilter; // of the results shown
     long long m_foundSoFar = 0;
+    long long m_foundInAll = 0; // by the search whose results are shown
     bool m_searching = false;
     bool m_exporting = false;
     // Last, so they stop and end before anything they report to goes away.

@@ -19,6 +19,7 @@ public:
 
     void clear();
     void append(std::vector<core::HistoryEvent> events);
+    const std::vector<core::HistoryEvent>& events() const { return m_events; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

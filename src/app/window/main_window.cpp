@@ -16,10 +16,12 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,7 +54,20 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     connect(m_model, &EventTableModel::currentRowChanged, m_table, &EventTableView::showRow);
     connect(m_table, &EventTableView::acknowledgeRequested, this, [this](int row) { m_desk.acknowledgeRow(row + 1); });
 
+    // The desk may outlive the window.
+    desk.alarms().started.connect([window = QPointer<MainWindow>(this)] {
+        if (window && !window->m_comingToOperator) {
+            window->m_comingToOperator = true;
+            QTimer::singleShot(0, window, [window] {
+                window->m_comingToOperator = false;
+                window->comeToOperator();
+            });
+        }
+    });
+
     setCentralWidget(buildCentralArea());
+    // The command group (Ctrl+T) needs more than the designed width.
+    findChild<QWidget*>(QStringLiteral("sGroupBox_ArmDi__"))->installEventFilter(this);
     bindStatusPanels(*statusBar(), desk.statusBar());
     qApp->installEventFilter(new ShortcutFilter(*this, [this](std::string_view key) { m_desk.key(key); }));
     resize(kClientSize);
@@ -116,6 +131,20 @@ void MainWindow::openHistory()
     m_history->activateWindow();
 }
 
+void MainWindow::comeToOperator()
+{
+    if (!m_desk.controls().at("CB_RaiseOnAlarm").checked) {
+        return;
+    }
+    if (isHidden() || isMinimized()) {
+        m_tray->restore();
+    } else {
+        raise();
+        activateWindow();
+    }
+    QApplication::alert(this);
+}
+
 void MainWindow::start()
 {
     for (int column = 0; column < core::kColumnCount; ++column) {
@@ -126,6 +155,10 @@ void MainWindow::start()
     placeOnScreen();
     if (m_desk.startsInTray()) {
         m_tray->setMinimiseToTray(true);
+    }
+    // Hidden only where a tray can bring it back: a window that starts
+    // minimised or hidden without one may never be mapped at all.
+    if (m_desk.startsInTray() && m_tray->available()) {
         m_tray->hideInTray();
     } else {
         show();
@@ -160,6 +193,19 @@ void MainWindow::moveEvent(QMoveEvent* event)
     if (isVisible() && !isMinimized()) {
         m_desk.position() = {pos().x(), pos().y(), true};
     }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched != this) {
+        // Wide enough that no box of the group is cut, once it has its place.
+        QTimer::singleShot(0, this, [this] {
+            if (const int needed = minimumSizeHint().width(); width() < needed) {
+                resize(needed, height());
+            }
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

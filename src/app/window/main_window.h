@@ -39,12 +39,18 @@ public:
     // "Історія" (Ctrl+I): the history search, one dialog kept for the session.
     void openHistory();
 
+    // A new alarm: the window comes back from the tray or the taskbar, on
+    // top, and asks the desktop for attention (unless CB_RaiseOnAlarm is
+    // clear). A storm of alarms raises it once per turn of the event loop.
+    void comeToOperator();
+
 Q_SIGNALS:
     // The operator's close went ahead: the program may end.
     void closeAccepted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
@@ -53,6 +59,7 @@ private:
     void placeOnScreen();
 
     Desk& m_desk;
+    bool m_comingToOperator = false;
     ControlBinding* m_bind;
     EventTableModel* m_model;
     EventTableView* m_table;

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
+
 namespace dravnik::app {
 namespace {
 
@@ -62,6 +64,11 @@ const QString& title()
 
 void QtDialogs::message(std::string_view message, core::MessageKind kind)
 {
+    if (m_answerNextYes) {
+        // Closing on a stop signal: nobody is there to read a box.
+        std::fprintf(stderr, "dravnik: %.*s\n", static_cast<int>(message.size()), message.data());
+        return;
+    }
     QMessageBox box(iconOf(kind), title(), text(message), QMessageBox::Ok, shownOrNone(m_parent));
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -13,7 +13,9 @@ class QtDialogs final : public core::Dialogs {
 public:
     void setParent(QWidget* window) { m_parent = window; }
     QWidget* parent() const { return m_parent; }
-    // A stop signal closes the console as the close box would, without asking.
+    // A stop signal closes the console as the close box would, without
+    // asking: the next question is answered Yes, and messages until then go
+    // to standard error.
     void answerNextYes() { m_answerNextYes = true; }
 
     void message(std::string_view text, core::MessageKind kind) override;

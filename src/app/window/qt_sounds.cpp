@@ -1,7 +1,9 @@
 #include "app/window/qt_sounds.h"
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -23,30 +25,69 @@ QString fileOf(core::Sound sound)
     return {};
 }
 
+constexpr core::Sound kCallingSounds[] = {core::Sound::AlarmWave, core::Sound::FaultWave};
+
 } // namespace
 
-QtSounds::QtSounds() = default;
+QtSounds::QtSounds() : m_devices(std::make_unique<QMediaDevices>())
+{
+    QObject::connect(m_devices.get(), &QMediaDevices::audioOutputsChanged, m_devices.get(), [this] { checkTrouble(); });
+    for (const core::Sound sound : kCallingSounds) {
+        effect(sound);
+    }
+    checkTrouble();
+}
 
 QtSounds::~QtSounds() = default;
 
-void QtSounds::play(core::Sound sound)
+QSoundEffect* QtSounds::effect(core::Sound sound)
 {
     std::unique_ptr<QSoundEffect>& effect = m_effects.at(static_cast<std::size_t>(sound));
     if (!effect) {
         const QFileInfo file(fileOf(sound));
         if (!file.isFile()) {
-            // The waves of alarms are never replaced by a default sound; a
-            // beep of a data folder prepared before its file existed still beeps.
-            if (sound != core::Sound::AlarmWave && sound != core::Sound::FaultWave) {
-                QApplication::beep();
-            }
-            return;
+            return nullptr;
         }
         effect = std::make_unique<QSoundEffect>();
+        QObject::connect(effect.get(), &QSoundEffect::statusChanged, effect.get(), [this] { checkTrouble(); });
         effect->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
     }
+    return effect.get();
+}
+
+void QtSounds::checkTrouble()
+{
+    std::string trouble;
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        trouble = "Звуки не відтворюються: немає звукового пристрою";
+    } else {
+        for (const core::Sound sound : kCallingSounds) {
+            const QSoundEffect* calling = m_effects.at(static_cast<std::size_t>(sound)).get();
+            if (calling == nullptr || calling->status() == QSoundEffect::Error) {
+                trouble = "Звуки не відтворюються: файл " + fileOf(sound).toStdString() + " відсутній або пошкоджений";
+                break;
+            }
+        }
+    }
+    if (trouble != m_trouble) {
+        m_trouble = std::move(trouble);
+        troubleChanged();
+    }
+}
+
+void QtSounds::play(core::Sound sound)
+{
+    QSoundEffect* const playing = effect(sound);
+    if (playing == nullptr) {
+        // The waves of alarms are never replaced by a default sound; a
+        // beep of a data folder prepared before its file existed still beeps.
+        if (sound != core::Sound::AlarmWave && sound != core::Sound::FaultWave) {
+            QApplication::beep();
+        }
+        return;
+    }
     // Starts at once or as soon as the file is loaded; never waits.
-    effect->play();
+    playing->play();
 }
 
 } // namespace dravnik::app

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
+class QMediaDevices;
 class QSoundEffect;
 
 namespace dravnik::app {
@@ -14,7 +16,9 @@ namespace dravnik::app {
 // boxes, so the operator tells them apart even where the system bell is
 // muted. Nothing waits for a sound; a machine without audio stays silent. A
 // missing alarm or fault file is silence; a missing short one falls back to
-// the system bell.
+// the system bell. Silence is never silent to the operator: no audio device,
+// or an alarm or fault file that is missing or cannot be decoded, is told as
+// the trouble.
 class QtSounds final : public core::SoundPlayer {
 public:
     QtSounds();
@@ -23,11 +27,19 @@ public:
     QtSounds& operator=(const QtSounds&) = delete;
 
     void play(core::Sound sound) override;
+    std::string trouble() const override { return m_trouble; }
 
 private:
     static constexpr std::size_t kSoundCount = 7;
-    // Each made once, at its first play.
+
+    QSoundEffect* effect(core::Sound sound);
+    void checkTrouble();
+
+    // Each made once, at its first play; the alarm and fault sounds at once,
+    // so a broken file is known before an alarm needs it.
     std::array<std::unique_ptr<QSoundEffect>, kSoundCount> m_effects;
+    std::unique_ptr<QMediaDevices> m_devices;
+    std::string m_trouble;
 };
 
 } // namespace dravnik::app

@@ -2,7 +2,11 @@
 #include "app/window/corner_group_box.h"
 #include "app/window/window_areas.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +17,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace dravnik::app {
@@ -20,6 +25,71 @@ namespace {
 
 constexpr int kPanelWidth = 234;
 constexpr int kSpacing = 2;
+
+// The wheel over the panel scrolls the panel. A list or number under the
+// pointer changes only once the operator has given it the focus, so looking
+// through the settings never changes one (the retransmitter's speed, say).
+class WheelScrollsPanel final : public QObject {
+public:
+    WheelScrollsPanel(QScrollArea& scroll, QObject* parent) : QObject(parent), m_scroll(scroll) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Wheel || widget == nullptr || widget->hasFocus()) {
+            return false;
+        }
+        QCoreApplication::sendEvent(m_scroll.verticalScrollBar(), event);
+        return true;
+    }
+
+private:
+    QScrollArea& m_scroll;
+};
+
+// The panel as wide as its widest row, so no text is cut and it never
+// scrolls sideways (a focused field would otherwise pull it there); again
+// whenever a row grows (the retransmitter's counts in its title).
+class PanelFitsItsRows final : public QObject {
+public:
+    PanelFitsItsRows(QWidget& panel, QScrollArea& scroll, QWidget& content)
+        : QObject(&content), m_panel(panel), m_scroll(scroll), m_content(content)
+    {
+        content.installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_content && event->type() == QEvent::LayoutRequest) {
+            fit();
+        }
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        m_scroll.setMinimumWidth(m_content.minimumSizeHint().width() +
+                                 m_scroll.verticalScrollBar()->sizeHint().width());
+        m_panel.setFixedWidth(std::max(kPanelWidth, m_panel.minimumSizeHint().width()));
+    }
+
+    QWidget& m_panel;
+    QScrollArea& m_scroll;
+    QWidget& m_content;
+};
+
+void guardFromTheWheel(QWidget& content, QScrollArea& scroll)
+{
+    auto* guard = new WheelScrollsPanel(scroll, &content);
+    for (QWidget* widget : content.findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(widget) != nullptr || qobject_cast<QAbstractSpinBox*>(widget) != nullptr) {
+            widget->setFocusPolicy(Qt::StrongFocus);
+            widget->installEventFilter(guard);
+        }
+    }
+}
 
 template <typename L>
 L* tight(L* layout)
@@ -175,7 +245,6 @@ QWidget* mqttGroup(ControlBinding& bind)
 QWidget* buildSettingsPanel(ControlBinding& bind)
 {
     auto* panel = bind.group("sGroupBoxTunes", bind.checkBox("CB_CON_TCP"));
-    panel->setFixedWidth(kPanelWidth);
     // More groups than the designed height holds: the panel scrolls, and a
     // taller window shows them all.
     auto* content = new QWidget;
@@ -192,11 +261,20 @@ QWidget* buildSettingsPanel(ControlBinding& bind)
     column->addWidget(visibilityGroup(bind));
     column->addWidget(checkBoxRow(bind, "CB_Sounds", {bind.button("sButton_OpenTests")}));
     column->addWidget(acknowledgementRow(bind));
+    column->addWidget(checkBoxRow(bind, "CB_RaiseOnAlarm", {}));
     column->addWidget(filesGroup(bind));
     column->addWidget(retransmitGroup(bind));
     column->addWidget(mqttGroup(bind));
     column->addStretch();
     scroll->setWidget(content);
+    guardFromTheWheel(*content, *scroll);
+    new PanelFitsItsRows(*panel, *scroll, *content);
+    QScrollBar* sideways = scroll->horizontalScrollBar();
+    QObject::connect(sideways, &QScrollBar::valueChanged, sideways, [sideways](int value) {
+        if (value != 0) {
+            sideways->setValue(0);
+        }
+    });
     return panel;
 }
 

@@ -28,6 +28,8 @@ public:
     void restore();
 
     QSystemTrayIcon& icon() { return m_icon; }
+    // Whether the window system has a tray now.
+    bool available() const { return m_trayAvailable(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -145,8 +145,11 @@ TEST_F(WindowTest, AreasHaveTheirDesignedSizes)
     start();
     const app::EventTableView& table = window->table();
     EXPECT_EQ(window->size(), QSize(1001, 653));
-    EXPECT_EQ(table.size(), QSize(767, 505));
-    EXPECT_EQ(widget<QWidget>("sGroupBoxTunes").width(), 234);
+    // The settings panel is as designed or as wide as its rows need, so that
+    // none is cut; the table has the rest.
+    const int panelWidth = widget<QWidget>("sGroupBoxTunes").width();
+    EXPECT_GE(panelWidth, 234);
+    EXPECT_EQ(table.size(), QSize(1001 - panelWidth, 505));
     EXPECT_EQ(widget<QWidget>("sGroupBox5").height(), 57);
     EXPECT_EQ(widget<QWidget>("AboutMemo").height(), 52);
     EXPECT_EQ(window->statusBar()->height(), 29);

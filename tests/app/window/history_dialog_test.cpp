@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include <filesystem>
+#include <functional>
 
 using namespace dravnik;
 using dravnik::testing::waitFor;
@@ -162,26 +163,60 @@ TEST_F(HistoryDialogTest, SearchShowsColouredRowsAndExportsThem)
     EXPECT_EQ(results.data(results.index(2, 2), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 251, 240));
 }
 
-TEST_F(HistoryDialogTest, InputsThatCannotBeSearchedAreExplained)
+TEST_F(HistoryDialogTest, InputsThatCannotBeSearchedClearTheResultsAndTheExportSaysWhatIsShown)
 {
     start();
     app::HistoryDialog& dialog = open();
     auto& count = in<QLabel>(dialog, "historyCount");
+    const QAbstractItemModel& results = *in<QTableView>(dialog, "historyResults").model();
+    auto& exportButton = in<QPushButton>(dialog, "historyExport");
+    const auto searchFound = [&] {
+        in<QLineEdit>(dialog, "historyObject").clear();
+        in<QDateEdit>(dialog, "historyFrom").setDate(QDate(2025, 12, 1));
+        in<QDateEdit>(dialog, "historyTo").setDate(QDate(2025, 12, 9));
+        for (int kind = 1; kind <= 6; ++kind) {
+            in<QCheckBox>(dialog, ("historyKind" + std::to_string(kind)).c_str()).setChecked(true);
+        }
+        search(dialog);
+        ASSERT_EQ(results.rowCount(), 6);
+        ASSERT_TRUE(exportButton.isEnabled());
+    };
 
-    in<QLineEdit>(dialog, "historyObject").setText(QStringLiteral("55"));
-    search(dialog);
-    EXPECT_EQ(count.text(), QStringLiteral("Номер об’єкта має чотири символи"));
+    // What is exported is what is shown, whatever the journal took since.
+    searchFound();
+    const std::string journal = dir.read("events.txt");
+    dir.write("events.txt", journal + "09.12.25 12:32:00 TCP: 5555->E130->01->001\r\n");
+    dialogs.fileAnswers.push_back((dir / "shown.csv").string());
+    QTest::mouseClick(&exportButton, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); }));
+    EXPECT_EQ(dialogs.messages[0].text, "Експортовано подій: 6");
+    dir.write("events.txt", journal);
 
-    in<QLineEdit>(dialog, "historyObject").clear();
-    in<QDateEdit>(dialog, "historyFrom").setDate(QDate(2025, 12, 10));
-    search(dialog);
-    EXPECT_EQ(count.text(), QStringLiteral("Початкова дата пізніша за кінцеву"));
-
-    in<QDateEdit>(dialog, "historyFrom").setDate(QDate(2025, 12, 1));
-    for (int kind = 1; kind <= 6; ++kind) {
-        in<QCheckBox>(dialog, ("historyKind" + std::to_string(kind)).c_str()).setChecked(false);
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        QString said;
+    } cases[] = {
+        {"short object", [&] { in<QLineEdit>(dialog, "historyObject").setText(QStringLiteral("55")); },
+         QStringLiteral("Номер об’єкта має чотири символи")},
+        {"dates reversed", [&] { in<QDateEdit>(dialog, "historyFrom").setDate(QDate(2025, 12, 10)); },
+         QStringLiteral("Початкова дата пізніша за кінцеву: пошук неможливий")},
+        {"no kind",
+         [&] {
+             for (int kind = 1; kind <= 6; ++kind) {
+                 in<QCheckBox>(dialog, ("historyKind" + std::to_string(kind)).c_str()).setChecked(false);
+             }
+         },
+         QStringLiteral("Позначте хоча б один вид подій")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        searchFound();
+        c.spoil();
+        search(dialog);
+        EXPECT_EQ(count.text(), c.said);
+        // Results of the search before must not pass for an answer to this one.
+        EXPECT_EQ(results.rowCount(), 0);
+        EXPECT_FALSE(exportButton.isEnabled());
     }
-    search(dialog);
-    EXPECT_EQ(count.text(), QStringLiteral("Позначте хоча б один вид подій"));
-    EXPECT_FALSE(in<QPushButton>(dialog, "historyExport").isEnabled());
 }

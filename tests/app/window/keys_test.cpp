@@ -126,10 +126,11 @@ TEST_F(WindowTest, PanelToggleAndCommandGroupKeepTheirShape)
     auto& panel = widget<QWidget>("sGroupBoxTunes");
     auto& toggle = widget<QPushButton>("sButton1");
     const int tableWidth = window->table().width();
+    const int panelWidth = panel.width();
 
     QTest::mouseClick(&toggle, Qt::LeftButton);
     EXPECT_FALSE(panel.isVisible());
-    EXPECT_TRUE(dravnik::testing::waitFor([&] { return window->table().width() == tableWidth + 234; }))
+    EXPECT_TRUE(dravnik::testing::waitFor([&] { return window->table().width() == tableWidth + panelWidth; }))
         << window->table().width();
     EXPECT_EQ(toggle.text(), QStringLiteral(">>"));
     QTest::mouseClick(&toggle, Qt::LeftButton);
@@ -148,6 +149,9 @@ TEST_F(WindowTest, PanelToggleAndCommandGroupKeepTheirShape)
             EXPECT_TRUE(widget<QWidget>(name).isVisible()) << name << " after press " << press;
         }
     }
-    // The bottom bar holds the group within the designed width.
-    EXPECT_LE(window->minimumSizeHint().width(), 1001);
+    // The window widens to hold the group, no box cut, within a 1366-pixel screen.
+    EXPECT_TRUE(dravnik::testing::waitFor([&] {
+        return widget<QWidget>("sCheckBox_VirtKl1off").width() >= widget<QWidget>("sCheckBox_VirtKl1off").minimumSizeHint().width();
+    }));
+    EXPECT_LE(window->width(), 1366);
 }

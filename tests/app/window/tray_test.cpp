@@ -37,15 +37,21 @@ TEST_F(WindowTest, MinimisingGoesToTheTrayOnlyInTrayModeWithATray)
     }
 }
 
-TEST_F(WindowTest, StartingWithEveryAutoConnectDoneHidesTheWindow)
+TEST_F(WindowTest, StartingWithEveryAutoConnectDoneHidesTheWindowOnlyWhereATrayBringsItBack)
 {
-    storeSetting("CB_CON_TCP.Checked", true);
-    storeSetting("AdvEdit_PortServer.Text", QString::number(dravnik::testing::freeTcpPort()));
-    storeSetting("EDIT_PORT_UDP.Text", QString::number(dravnik::testing::freeUdpPort()));
-    storeSetting("EDIT_PORT_DC09.Text", QString::number(dravnik::testing::freeTcpAndUdpPort()));
-    start([] { return true; });
-    ASSERT_TRUE(desk->startsInTray());
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(window->tray().icon().isVisible());
-    EXPECT_TRUE(window->tray().minimiseToTray());
+    for (const bool trayThere : {true, false}) {
+        SCOPED_TRACE(trayThere);
+        storeSetting("CB_CON_TCP.Checked", true);
+        storeSetting("AdvEdit_PortServer.Text", QString::number(dravnik::testing::freeTcpPort()));
+        storeSetting("EDIT_PORT_UDP.Text", QString::number(dravnik::testing::freeUdpPort()));
+        storeSetting("EDIT_PORT_DC09.Text", QString::number(dravnik::testing::freeTcpAndUdpPort()));
+        launch([trayThere] { return trayThere; });
+        ASSERT_TRUE(desk->startsInTray());
+        EXPECT_EQ(window->isVisible(), !trayThere);
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_EQ(window->tray().icon().isVisible(), trayThere);
+        EXPECT_TRUE(window->tray().minimiseToTray());
+        window.reset();
+        desk.reset();
+    }
 }

@@ -53,6 +53,11 @@ protected:
             window->activateWindow();
             ASSERT_TRUE(waitFor([this] { return window->isActiveWindow(); }));
         }
+        // Layouts settle in steps (the settings panel fits its rows once the
+        // window's font reached them); the operator's first look is after that.
+        for (int step = 0; step < 4; ++step) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
     }
 
     // The start without running the event loop: no timer has ticked yet.
