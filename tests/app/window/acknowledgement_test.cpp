@@ -116,3 +116,25 @@ TEST_F(AcknowledgementWindowTest, CtrlEnterAcknowledgesAllFromAnyControlAndTypes
     EXPECT_EQ(desk->alarms().awaitingCount(), 0);
     EXPECT_EQ(notes.toPlainText(), before);
 }
+
+TEST_F(AcknowledgementWindowTest, ANewAlarmBringsTheWindowToTheOperatorUnlessTheBoxIsClear)
+{
+    for (const bool raise : {true, false}) {
+        SCOPED_TRACE(raise);
+        start();
+        desk->setChecked("CB_RaiseOnAlarm", raise);
+        window->showMinimized();
+        ASSERT_TRUE(dravnik::testing::waitFor([this] { return window->isMinimized(); }));
+
+        showAlarm();
+        showAlarm(); // a storm raises it once
+        if (raise) {
+            EXPECT_TRUE(dravnik::testing::waitFor([this] { return !window->isMinimized() && window->isActiveWindow(); }));
+        } else {
+            QTest::qWait(50);
+            EXPECT_TRUE(window->isMinimized());
+        }
+        window.reset();
+        desk.reset();
+    }
+}

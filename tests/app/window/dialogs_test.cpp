@@ -1,10 +1,12 @@
 #include "app/window/file_filter.h"
 #include "app/window/qt_dialogs.h"
+#include "app/window/qt_translations.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -128,5 +130,31 @@ TEST(FileFilter, PipePairsBecomeQtFilters)
     };
     for (const auto& [pairs, expected] : cases) {
         EXPECT_EQ(app::qtFileFilter(pairs), QString::fromUtf8(expected)) << pairs;
+    }
+}
+
+TEST(QtDialogs, QtsOwnButtonsAndFileDialogsSpeakUkrainian)
+{
+    app::installUkrainianQtTexts(*QCoreApplication::instance());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Dravnik"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    const auto shown = [&box](QMessageBox::StandardButton button) {
+        return box.button(button)->text().remove(QLatin1Char('&')); // where the shortcut letter is is Qt's choice
+    };
+    EXPECT_EQ(shown(QMessageBox::Yes), QStringLiteral("Так"));
+    EXPECT_EQ(shown(QMessageBox::No), QStringLiteral("Ні"));
+    EXPECT_EQ(shown(QMessageBox::Cancel), QStringLiteral("Скасувати"));
+
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList english;
+    for (const QAbstractButton* button : files.findChildren<QAbstractButton*>()) {
+        english << button->text();
+    }
+    for (const QLabel* label : files.findChildren<QLabel*>()) {
+        english << label->text();
+    }
+    for (const char* text : {"&Open", "Cancel", "Look in:", "File &name:", "Files of type:"}) {
+        EXPECT_FALSE(english.contains(QString::fromUtf8(text))) << text;
     }
 }
