@@ -321,6 +321,31 @@ TEST_F(DeskTest, AnAcknowledgementThatCannotBeRecordedIsShownAndTheAlarmWaitsOn)
     EXPECT_NE(desk->table().awaiting(1), 0U);
 }
 
+TEST_F(DeskTest, ClosingWithAlarmsWaitingSaysTheyWillWaitAgainBeforeTheQuestion)
+{
+    startServing();
+    report("5010 185555E13001003\x14");
+    dialogs.answers = {false};
+    EXPECT_FALSE(desk->FormCloseQuery());
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().text, "Чекають підтвердження: 1. Вони чекатимуть знову після наступного запуску.");
+    EXPECT_EQ(dialogs.confirmations.back(), "Дійсно бажаєте вийти ?");
+}
+
+TEST_F(DeskTest, SoundsThatCannotPlayAreAWarningWhileSoundsAreOn)
+{
+    sounds.troubleText = "Звуки не відтворюються: немає звукового пристрою";
+    start();
+    const auto warning = [this] { return desk->statusBar().panel(core::StatusWarnings::kPanel); };
+    EXPECT_EQ(warning(), sounds.troubleText);
+    desk->setChecked("CB_Sounds", false); // silence asked for is no fault
+    EXPECT_EQ(warning(), "");
+    desk->setChecked("CB_Sounds", true);
+    sounds.troubleText.clear(); // a device plugged in
+    sounds.troubleChanged();
+    EXPECT_EQ(warning(), "");
+}
+
 TEST_F(DeskTest, TheSoundsBoxSilencesEverySoundNotOnlyTheEvents)
 {
     start();

@@ -22,7 +22,9 @@ public:
 class RecordingSounds final : public core::SoundPlayer {
 public:
     std::vector<core::Sound> played;
+    std::string troubleText; // set it, then call troubleChanged()
     void play(core::Sound sound) override { played.push_back(sound); }
+    std::string trouble() const override { return troubleText; }
 };
 
 // Records every box and answers from queues the test fills.
