@@ -22,7 +22,7 @@ namespace dravnik::core {
 // reached Acks.txt and not the snapshot are taken off again at start.
 class AwaitingKeeper final {
 public:
-    static constexpr int kSaveDelayMilliseconds = 500;
+    static constexpr int kSaveDelayMilliseconds = 1000;
 
     AwaitingKeeper(AlarmAcknowledgement& alarms, EventDecoder& decoder, Journal& journal, const AckLog& acks,
                    AwaitingFile file, StatusWarnings& warnings, Defer defer);
