@@ -87,6 +87,36 @@ long long secondsBetween(const LocalDateTime& from, const LocalDateTime& to)
     return secondsSinceEpoch(to) - secondsSinceEpoch(from);
 }
 
+long long calendarSeconds(const LocalDateTime& t) { return secondsSinceEpoch(t); }
+
+LocalDateTime fromCalendarSeconds(long long seconds)
+{
+    long long days = seconds / 86400;
+    long long rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    // The inverse of daysFromCivil.
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long monthIndex = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return {year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
+}
+
+int weekdayOf(const LocalDateTime& t)
+{
+    // 1970-01-01 was a Thursday.
+    const long long days = daysFromCivil(t.year, t.month, t.day);
+    return static_cast<int>(((days + 3) % 7 + 7) % 7);
+}
+
 std::string formatDate(const LocalDateTime& t) { return twoDigits3(t.day, '.', t.month, '.', t.year); }
 std::string formatTime(const LocalDateTime& t) { return twoDigits3(t.hour, ':', t.minute, ':', t.second); }
 

@@ -29,6 +29,13 @@ std::optional<LocalDateTime> parseDateTime(std::string_view text);
 // Seconds from one wall-clock reading to a later one, counted on the calendar.
 long long secondsBetween(const LocalDateTime& from, const LocalDateTime& to);
 
+// A wall-clock reading as seconds from 1970-01-01 00:00:00 on the same
+// calendar (no time zone: a day is always 86,400 of them), and back.
+long long calendarSeconds(const LocalDateTime& t);
+LocalDateTime fromCalendarSeconds(long long seconds);
+// 0 for Monday ... 6 for Sunday.
+int weekdayOf(const LocalDateTime& t);
+
 class Clock {
 public:
     virtual ~Clock() = default;
