@@ -12,7 +12,7 @@ using core::appendJsonString;
 namespace {
 
 // Display widths of the readable table.
-constexpr std::size_t kTableWidths[] = {17, 4, 6, 52, 5, 7, 30, 17, 0};
+constexpr std::size_t kTableWidths[] = {17, 4, 6, 52, 5, 7, 30, 17, 13, 20, 9, 34, 0};
 
 std::size_t characters(std::string_view utf8)
 {
@@ -33,6 +33,18 @@ void field(std::string& out, std::string_view name, std::string_view value)
     appendJsonString(out, value);
 }
 
+// An empty text is null: not on record.
+void nullableField(std::string& out, std::string_view name, std::string_view value)
+{
+    if (!value.empty()) {
+        field(out, name, value);
+        return;
+    }
+    out += ",\"";
+    out += name;
+    out += "\":null";
+}
+
 } // namespace
 
 std::vector<std::string> historyColumns()
@@ -41,6 +53,10 @@ std::vector<std::string> historyColumns()
     columns.back().erase(0, columns.back().find_first_not_of(' '));
     columns.emplace_back("Підтверджено");
     columns.emplace_back("Очікування, с");
+    columns.emplace_back("Оператор");
+    columns.emplace_back("№ рішення");
+    columns.emplace_back("Рішення");
+    columns.emplace_back("Коментар");
     return columns;
 }
 
@@ -55,7 +71,11 @@ std::vector<std::string> historyCells(const core::HistoryEvent& event)
             event.zone,
             event.address,
             ack ? dateTime(ack->acknowledged) : std::string{},
-            ack ? std::to_string(ack->waitedSeconds) : std::string{}};
+            ack ? std::to_string(ack->waitedSeconds) : std::string{},
+            ack ? ack->operatorName : std::string{},
+            ack && ack->disposition != 0 ? std::to_string(ack->disposition) : std::string{},
+            event.dispositionText,
+            ack ? ack->comment : std::string{}};
 }
 
 std::string csvRecord(const std::vector<std::string>& fields)
@@ -110,7 +130,18 @@ std::string historyJsonLine(const core::HistoryEvent& event)
         out += "{\"date\":";
         appendJsonString(out, core::formatIsoDate(core::dateOf(ack->acknowledged)));
         field(out, "time", core::formatTime(ack->acknowledged));
-        out += ",\"waited\":" + std::to_string(ack->waitedSeconds) + "}";
+        out += ",\"waited\":" + std::to_string(ack->waitedSeconds);
+        nullableField(out, "operator", ack->operatorName);
+        out += ",\"disposition\":";
+        if (ack->disposition != 0) {
+            out += "{\"number\":" + std::to_string(ack->disposition);
+            nullableField(out, "text", event.dispositionText);
+            out += "}";
+        } else {
+            out += "null";
+        }
+        nullableField(out, "comment", ack->comment);
+        out += "}";
     } else {
         out += "null";
     }

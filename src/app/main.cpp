@@ -1,7 +1,10 @@
 // The program: picks the window or the headless console and runs the desk,
-// or searches the history ("dravnik history").
+// or searches the history ("dravnik history"), manages the operators
+// ("dravnik operators") or checks the action log ("dravnik audit").
+#include "app/audit_command.h"
 #include "app/folder_lock.h"
 #include "app/history_command.h"
+#include "app/operators_command.h"
 #include "app/program_options.h"
 #include "app/run_modes.h"
 
@@ -47,6 +50,12 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (!arguments.empty() && arguments.front() == "history") {
         return app::runHistoryCommand({arguments.begin() + 1, arguments.end()});
+    }
+    if (!arguments.empty() && arguments.front() == "operators") {
+        return app::runOperatorsCommand({arguments.begin() + 1, arguments.end()});
+    }
+    if (!arguments.empty() && arguments.front() == "audit") {
+        return app::runAuditCommand({arguments.begin() + 1, arguments.end()});
     }
     const app::ProgramOptions options = app::parseProgramOptions(arguments);
     if (!options.error.empty()) {

@@ -1,5 +1,6 @@
 #include "core/cp1251.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -102,6 +103,30 @@ std::string utf8ToCp1251(std::string_view utf8)
         i += length;
     }
     return out;
+}
+
+namespace {
+
+// 0x98 reads as U+0098, a control character too.
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || byte == 0x98;
+}
+
+} // namespace
+
+std::string utf8ToCp1251Field(std::string_view utf8)
+{
+    std::string bytes = utf8ToCp1251(utf8);
+    std::replace_if(bytes.begin(), bytes.end(), isControl, ' ');
+    return bytes;
+}
+
+bool isPlainCp1251Text(std::string_view utf8)
+{
+    const std::string bytes = utf8ToCp1251(utf8);
+    return std::none_of(bytes.begin(), bytes.end(), isControl) && cp1251ToUtf8(bytes) == utf8;
 }
 
 } // namespace dravnik::core

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -144,9 +145,16 @@ void syncFolderOf(const std::filesystem::path& path)
     }
 }
 
+// -1 when another process made the file first.
 int createDurably(const std::filesystem::path& path)
 {
-    const int fd = openOrThrow(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            return -1;
+        }
+        fail("cannot open", path.string(), errno);
+    }
     try {
         syncFolderOf(path);
     } catch (const FileError&) {
@@ -157,10 +165,14 @@ int createDurably(const std::filesystem::path& path)
 }
 
 // Write, sync, close; the file's name is the caller's to make durable.
-void writeAndSync(const std::filesystem::path& path, std::string_view bytes)
+void writeAndSync(const std::filesystem::path& path, std::string_view bytes, FileAccess access = FileAccess::Shared)
 {
-    const int fd = openOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = openOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC, access == FileAccess::OwnerOnly ? 0600 : 0644);
     try {
+        // A file left from before keeps its mode through O_CREAT; set it before any byte goes in.
+        if (access == FileAccess::OwnerOnly && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+            fail("cannot protect", path.string(), errno);
+        }
         writeAll(fd, bytes, path.string());
         if (::fdatasync(fd) != 0) {
             fail("cannot sync", path.string(), errno);
@@ -176,14 +188,20 @@ void writeAndSync(const std::filesystem::path& path, std::string_view bytes)
 
 int openForAppend(const std::filesystem::path& path, IfMissing ifMissing)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-        return fd;
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        if (fd >= 0) {
+            return fd;
+        }
+        if (errno != ENOENT || ifMissing == IfMissing::Fail) {
+            fail("cannot open", path.string(), errno);
+        }
+        // Another process (the command line beside the console) may make
+        // it in between: then that one is opened.
+        if (const int created = createDurably(path); created >= 0) {
+            return created;
+        }
     }
-    if (errno != ENOENT || ifMissing == IfMissing::Fail) {
-        fail("cannot open", path.string(), errno);
-    }
-    return createDurably(path);
 }
 
 } // namespace
@@ -248,6 +266,15 @@ void AppendFile::cutBack(std::int64_t size)
     }
     if (::fdatasync(m_fd) != 0) {
         fail("cannot sync", m_name, errno);
+    }
+}
+
+void AppendFile::lockExclusively()
+{
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            fail("cannot lock", m_name, errno);
+        }
     }
 }
 
@@ -328,13 +355,13 @@ void truncateExistingFile(const std::filesystem::path& path)
     }
 }
 
-void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes)
+void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes, FileAccess access)
 {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     std::error_code error;
     try {
-        writeAndSync(temporary, bytes);
+        writeAndSync(temporary, bytes, access);
     } catch (const FileError&) {
         std::filesystem::remove(temporary, error);
         throw;

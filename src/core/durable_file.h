@@ -56,6 +56,10 @@ public:
     void appendDurably(std::string_view bytes); // throws FileError
     // Cuts the file to its first size bytes, durably.
     void cutBack(std::int64_t size); // throws FileError
+    // Waits until no other process holds the file's lock, then holds it
+    // until the file is closed: writers in several processes (the console
+    // and the command line) then take turns.
+    void lockExclusively(); // throws FileError
     std::string readAll() const;        // throws FileError
 
 private:
@@ -91,9 +95,13 @@ std::string readWholeFile(const std::filesystem::path& path);
 // and its folder's entry for a new file).
 void writeWholeFileDurably(const std::filesystem::path& path, std::string_view bytes);
 
+enum class FileAccess { Shared, OwnerOnly };
+
 // Replaces a file in one step: the bytes go durably into a file beside it,
-// which then takes its place, so the file is never left half written.
-void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes); // throws FileError
+// which then takes its place, so the file is never left half written. An
+// owner-only file (0600) is so from its first byte, never readable by others.
+void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes,
+                        FileAccess access = FileAccess::Shared); // throws FileError
 
 // Empties an existing file; throws FileError when it is missing or not writable.
 void truncateExistingFile(const std::filesystem::path& path);

@@ -1,7 +1,9 @@
 #include "core/history_search.h"
 
 #include "core/ack_log.h"
+#include "core/audit_log.h"
 #include "core/cp1251.h"
+#include "core/dispositions.h"
 #include "core/line_reader.h"
 #include "core/object_file.h"
 #include "core/report_line.h"
@@ -77,7 +79,19 @@ HistoryEvent eventOf(const JournalRecord& record, std::string_view line, Address
             cp1251ToUtf8(record.zone),
             addresses.of(record.account),
             std::string(line),
-            std::nullopt};
+            std::nullopt,
+            {}};
+}
+
+// The texts of the dispositions as the list has them now, like the addresses.
+std::optional<DispositionList> dispositionsOf(const std::filesystem::path& workFolder, HistorySummary& summary)
+{
+    try {
+        return DispositionList::load(workFolder / kDispositionsFileName);
+    } catch (const FileError& error) {
+        summary.unreadable.emplace_back(error.what());
+        return std::nullopt;
+    }
 }
 
 // History/dd.mm.yy<suffix> in the order of their dates, then the working
@@ -141,6 +155,11 @@ std::vector<JournalFile> journalFilesIn(const std::filesystem::path& workFolder)
 std::vector<JournalFile> ackFilesIn(const std::filesystem::path& workFolder)
 {
     return datedFilesIn(workFolder, ".acks.txt", kAckFileName);
+}
+
+std::vector<JournalFile> auditFilesIn(const std::filesystem::path& workFolder)
+{
+    return datedFilesIn(workFolder, ".audit.txt", kAuditFileName);
 }
 
 std::vector<JournalFile> journalFilesFor(const std::vector<JournalFile>& files, std::optional<CalendarDate> from,
@@ -213,6 +232,7 @@ HistorySummary searchHistory(const std::filesystem::path& workFolder, const Hist
     }
 
     AddressBook addresses(workFolder);
+    const std::optional<DispositionList> dispositions = dispositionsOf(workFolder, summary);
     JournalLineParser parser;
     readLines(journalFilesFor(journal, filter.from, filter.to), summary, stop, [&](std::string_view line) {
         const std::optional<JournalRecord> record = parser.parse(line);
@@ -224,6 +244,9 @@ HistorySummary searchHistory(const std::filesystem::path& workFolder, const Hist
             if (const auto acked = acknowledgements.find(event.journalLine); acked != acknowledgements.end()) {
                 event.acknowledgement = std::move(acked->second.front());
                 acked->second.pop_front();
+                if (dispositions) {
+                    event.dispositionText = dispositions->text(event.acknowledgement->disposition);
+                }
                 if (acked->second.empty()) {
                     acknowledgements.erase(acked);
                 }

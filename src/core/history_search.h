@@ -29,6 +29,9 @@ std::vector<JournalFile> journalFilesIn(const std::filesystem::path& workFolder)
 // at noon beside the day's journal, then Acks.txt.
 std::vector<JournalFile> ackFilesIn(const std::filesystem::path& workFolder);
 
+// The operator-action log the same way: History/dd.mm.yy.audit.txt, then Audit.txt.
+std::vector<JournalFile> auditFilesIn(const std::filesystem::path& workFolder);
+
 // The files that may hold lines dated within from..to. The noon move puts
 // into a day's file the lines since the move before it (normally from the
 // day before at noon), so a file holds the dates from its predecessor's
@@ -60,7 +63,8 @@ struct HistoryEvent {
     std::string zone;
     std::string address;     // from Objects.txt as it is now
     std::string journalLine; // as the file holds it (Windows-1251)
-    std::optional<AckRecord> acknowledgement; // when and after how long the operator acknowledged it
+    std::optional<AckRecord> acknowledgement; // who acknowledged it, when, after how long, with what disposition
+    std::string dispositionText; // the disposition's text as the list has it now; empty when none or unknown
 };
 
 // A line that is not a journal line.
@@ -85,7 +89,8 @@ struct HistorySummary {
 // order). Only the acknowledgements of matching events are held, never the
 // history. Blank lines are passed over; other lines that cannot be read are
 // counted as damaged; a file that cannot be read is reported and the search
-// goes on with the next. A stop request ends the search early.
+// goes on with the next (a broken Dispositions.txt too: the numbers then
+// come without their texts). A stop request ends the search early.
 HistorySummary searchHistory(const std::filesystem::path& workFolder, const HistoryFilter& filter,
                              const std::function<void(const HistoryEvent&)>& found, std::stop_token stop = {});
 

@@ -9,7 +9,8 @@ namespace dravnik::supervision {
 
 HistoryAutosave::HistoryAutosave(core::Journal& journal, std::filesystem::path workFolder, const core::Clock& clock,
                                  core::StatusBar& status)
-    : m_journal(journal), m_ackFile(workFolder / core::kAckFileName), m_historyFolder(std::move(workFolder) / "History"),
+    : m_journal(journal), m_ackFile(workFolder / core::kAckFileName), m_audit(workFolder),
+      m_historyFolder(std::move(workFolder) / "History"),
       m_clock(clock), m_status(status)
 {
 }
@@ -28,6 +29,7 @@ void HistoryAutosave::AutosaveHistory()
     }
     m_journal.emptyAfterHistory();
     moveAcknowledgements(date);
+    m_audit.moveToHistory(date);
     m_status.setPanel(0, std::string(kAutosavedStatus));
 }
 

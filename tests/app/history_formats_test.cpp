@@ -23,6 +23,17 @@ core::HistoryEvent event(const char* key, std::string address, long long waited 
     return e;
 }
 
+// Acknowledged by an operator with a disposition and a comment.
+core::HistoryEvent decided(const char* key, std::string comment)
+{
+    core::HistoryEvent e = event(key, "вул. Садова 12", 55);
+    e.acknowledgement->operatorName = "Іван Петренко";
+    e.acknowledgement->disposition = 2;
+    e.acknowledgement->comment = std::move(comment);
+    e.dispositionText = "Хибна тривога";
+    return e;
+}
+
 } // namespace
 
 TEST(HistoryFormats, CsvIsByteExactWithQuotesSemicolonsAndCyrillic)
@@ -33,13 +44,17 @@ TEST(HistoryFormats, CsvIsByteExactWithQuotesSemicolonsAndCyrillic)
     csv += app::csvRecord(app::historyCells(event("R401", "пр. \"Перемоги\"; корп. 2")));
     csv += app::csvRecord(app::historyCells(event("E602", "рядок\r\nдругий")));
     csv += app::csvRecord(app::historyCells(event("E799", "")));
+    csv += app::csvRecord(app::historyCells(decided("E130", "сусіди; \"все гаразд\"")));
     EXPECT_EQ(csv, "\xEF\xBB\xBF"
-                   "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с\r\n"
-                   "09.12.25 18:30:05;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12;09.12.25 18:31:00;55\r\n"
+                   "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с;"
+                   "Оператор;№ рішення;Рішення;Коментар\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12;09.12.25 18:31:00;55;;;;\r\n"
                    "09.12.25 18:30:05;TCP;5555;R401: Відновлення-Постановка користувачем;01;003;"
-                   "\"пр. \"\"Перемоги\"\"; корп. 2\";;\r\n"
-                   "09.12.25 18:30:05;TCP;5555;E602: Періодичний тест;01;003;\"рядок\r\nдругий\";;\r\n"
-                   "09.12.25 18:30:05;TCP;5555;E799;01;003;;;\r\n");
+                   "\"пр. \"\"Перемоги\"\"; корп. 2\";;;;;;\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E602: Періодичний тест;01;003;\"рядок\r\nдругий\";;;;;;\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E799;01;003;;;;;;;\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12;09.12.25 18:31:00;55;"
+                   "Іван Петренко;2;Хибна тривога;\"сусіди; \"\"все гаразд\"\"\"\r\n");
 }
 
 TEST(HistoryFormats, JsonLineForScripts)
@@ -48,7 +63,13 @@ TEST(HistoryFormats, JsonLineForScripts)
               "{\"date\":\"2025-12-09\",\"time\":\"18:30:05\",\"port\":\"TCP\",\"object\":\"5555\",\"key\":\"R401\","
               "\"event\":\"R401: Відновлення-Постановка користувачем\",\"kind\":\"open-close\",\"restore\":true,"
               "\"colour\":\"highlight\",\"group\":\"01\",\"zone\":\"003\",\"address\":\"вул. \\\"Нова\\\"\","
-              "\"acknowledged\":{\"date\":\"2025-12-09\",\"time\":\"18:31:00\",\"waited\":55}}\n");
+              "\"acknowledged\":{\"date\":\"2025-12-09\",\"time\":\"18:31:00\",\"waited\":55,\"operator\":null,"
+              "\"disposition\":null,\"comment\":null}}\n");
+    const std::string withDecision = app::historyJsonLine(decided("E130", "все \"гаразд\""));
+    EXPECT_TRUE(withDecision.ends_with(
+        ",\"acknowledged\":{\"date\":\"2025-12-09\",\"time\":\"18:31:00\",\"waited\":55,\"operator\":\"Іван Петренко\","
+        "\"disposition\":{\"number\":2,\"text\":\"Хибна тривога\"},\"comment\":\"все \\\"гаразд\\\"\"}}\n"))
+        << withDecision;
     const std::string other = app::historyJsonLine(event("E799", ""));
     EXPECT_NE(other.find("\"kind\":\"other\",\"restore\":false,\"colour\":null"), std::string::npos) << other;
     EXPECT_TRUE(other.ends_with(",\"acknowledged\":null}\n")) << other;
@@ -60,9 +81,13 @@ TEST(HistoryFormats, TableLinesAlignByCharactersNotBytes)
     const std::string row = app::historyTableLine(app::historyCells(event("E130", "вул. Садова 12")), "\x1b[97;41m");
     const std::string acknowledged = app::historyTableLine(app::historyCells(event("E130", "вул. Садова 12", 55)));
     EXPECT_EQ(header, "Дата/Час           Порт  Об`єкт  Подія                                                 Група  "
-                      "Зон/Кор  Адреса                          Підтверджено       Очікування, с\n");
+                      "Зон/Кор  Адреса                          Підтверджено       Очікування, с  Оператор            "
+                      "  № рішення  Рішення                             Коментар\n");
     EXPECT_EQ(row, "\x1b[97;41m09.12.25 18:30:05  TCP   5555    E130: Тривога в зоні                                  "
                    "01     003      вул. Садова 12\x1b[0m\n");
     EXPECT_EQ(acknowledged, "09.12.25 18:30:05  TCP   5555    E130: Тривога в зоні                                  "
                             "01     003      вул. Садова 12                  09.12.25 18:31:00  55\n");
+    EXPECT_TRUE(app::historyTableLine(app::historyCells(decided("E130", "тест")))
+                    .ends_with("09.12.25 18:31:00  55             Іван Петренко         2          Хибна тривога"
+                               "                       тест\n"));
 }

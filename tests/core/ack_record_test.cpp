@@ -49,6 +49,47 @@ TEST(AckRecord, RejectsMalformedLines)
     }
 }
 
+TEST(AckRecord, WhoAndWhatFollowAfterTabsAndOldLinesStillRead)
+{
+    const std::string journalLine = "12.12.26 18:30:05 TCP: 5555->E130->01->003";
+    const std::string old = "12.12.26 18:30:15 " + journalLine + " 10";
+    const AckRecord record{{2026, 12, 12, 18, 30, 15}, journalLine, 10, "Іван Петренко", 2, "сусіди: все гаразд"};
+    const std::string line = composeAckLine(record);
+    EXPECT_EQ(line, old + "\t\xB2\xE2\xE0\xED \xCF\xE5\xF2\xF0\xE5\xED\xEA\xEE\t2\t"
+                          "\xF1\xF3\xF1\xB3\xE4\xE8: \xE2\xF1\xE5 \xE3\xE0\xF0\xE0\xE7\xE4");
+    EXPECT_EQ(parseAckLine(line), record);
+    EXPECT_EQ(composeAckLine(*parseAckLine(line)), line);
+
+    // Nothing to add: the line a desk without operators writes, read as before.
+    EXPECT_EQ(composeAckLine({{2026, 12, 12, 18, 30, 15}, journalLine, 10}), old);
+    EXPECT_EQ(parseAckLine(old), (AckRecord{{2026, 12, 12, 18, 30, 15}, journalLine, 10}));
+
+    // Each added field on its own: a comment without an operator, a disposition alone.
+    for (const AckRecord& partial : {AckRecord{{2026, 12, 12, 18, 30, 15}, journalLine, 10, "", 0, "тест"},
+                                     AckRecord{{2026, 12, 12, 18, 30, 15}, journalLine, 10, "", 5, ""}}) {
+        EXPECT_EQ(parseAckLine(composeAckLine(partial)), partial) << composeAckLine(partial);
+    }
+
+    // A comment typed over several lines stays one line of the file.
+    AckRecord typed = record;
+    typed.comment = "перший\r\nдругий\tтретій";
+    const std::string oneLine = composeAckLine(typed);
+    EXPECT_EQ(oneLine.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(parseAckLine(oneLine)->comment, "перший  другий третій");
+
+    // A report that brought a TAB into its journal line reads in either form.
+    const AckRecord withTab{{2026, 12, 12, 18, 30, 15}, "12.12.26 18:30:05 TCP: 55\t5->E130->01->003", 10};
+    EXPECT_EQ(parseAckLine(composeAckLine(withTab)), withTab);
+    AckRecord withTabAndOperator = withTab;
+    withTabAndOperator.operatorName = "Марія";
+    EXPECT_EQ(parseAckLine(composeAckLine(withTabAndOperator)), withTabAndOperator);
+
+    for (const std::string& bad : {old + "\tIvan\t02\t", old + "\tIvan\t-1\t", old + "\tIvan\tx\t",
+                                  old + "\tIvan\t2", old + "\t2\t", old + " \tIvan\t2\t"}) {
+        EXPECT_FALSE(parseAckLine(bad)) << bad;
+    }
+}
+
 TEST(WallClock, ReadsDateAndTimeAsWrittenAndCountsSecondsAcrossDays)
 {
     EXPECT_EQ(parseDateTime("29.02.28 23:59:59"), (LocalDateTime{2028, 2, 29, 23, 59, 59}));

@@ -206,6 +206,47 @@ TEST(HistoryAcknowledgements, EqualJournalLinesTakeTheirAcknowledgementsInOrder)
     EXPECT_EQ(waited, (std::vector<long long>{5, 15, -1}));
 }
 
+TEST(HistoryAcknowledgements, CarryWhoAcknowledgedAndTheDispositionAsTheListHasItNow)
+{
+    TempDir dir;
+    const std::string first = "09.12.25 18:30:05 TCP: 5555->E130->01->003";
+    const std::string second = "09.12.25 18:31:05 TCP: 5555->E130->01->004";
+    dir.write("events.txt", first + "\r\n" + second + "\r\n");
+    // Іван, disposition 2, "тест"; the second without the added fields.
+    dir.write("Acks.txt", "09.12.25 18:30:10 " + first + " 5\t\xB2\xE2\xE0\xED\t2\t\xF2\xE5\xF1\xF2\r\n" +
+                              "09.12.25 18:31:10 " + second + " 5\r\n");
+    std::vector<HistoryEvent> found;
+    const auto search = [&] {
+        found.clear();
+        return searchHistory(dir.path(), {}, [&](const HistoryEvent& event) { found.push_back(event); });
+    };
+
+    HistorySummary summary = search();
+    ASSERT_EQ(found.size(), 2u);
+    ASSERT_TRUE(found[0].acknowledgement);
+    EXPECT_EQ(found[0].acknowledgement->operatorName, "Іван");
+    EXPECT_EQ(found[0].acknowledgement->disposition, 2);
+    EXPECT_EQ(found[0].acknowledgement->comment, "тест");
+    EXPECT_EQ(found[0].dispositionText, "Хибна тривога");
+    ASSERT_TRUE(found[1].acknowledgement);
+    EXPECT_EQ(found[1].acknowledgement->operatorName, "");
+    EXPECT_EQ(found[1].dispositionText, "");
+
+    dir.write("Dispositions.txt", "Viizd\r\nFalse alarm\r\n");
+    search();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].dispositionText, "False alarm");
+
+    // A list that cannot be read is told; the numbers come without texts.
+    dir.write("Dispositions.txt", "Viizd\r\n\r\nFalse alarm\r\n");
+    summary = search();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].acknowledgement->disposition, 2);
+    EXPECT_EQ(found[0].dispositionText, "");
+    ASSERT_EQ(summary.unreadable.size(), 1u);
+    EXPECT_NE(summary.unreadable[0].find("Dispositions.txt, рядок 2"), std::string::npos) << summary.unreadable[0];
+}
+
 TEST_F(HistorySearchTest, DamagedLinesAreCountedWithTheFirstPlace)
 {
     events({});

@@ -1,3 +1,4 @@
+#include "core/audit_log.h"
 #include "supervision/second_tick.h"
 #include "supervision_desk.h"
 
@@ -218,6 +219,27 @@ TEST_F(SecondTickTest, NoonMovesTheDaysAcknowledgementsBesideItsJournalAndNeverW
     tickAt(11, 59, 59, 10);
     tickAt(12, 0, 0, 10);
     EXPECT_FALSE(historyExists("10.12.25.acks.txt"));
+}
+
+TEST_F(SecondTickTest, NoonMovesTheDaysActionLogAndItsChainGoesOn)
+{
+    AuditLog log(dir.path());
+    log.append({{{2025, 12, 9, 10, 0, 9}, "Іван", "Підтвердження", kLine1}});
+    const std::string earlier = dir.read("Audit.txt");
+    // What a run before a restart moved there today stays first.
+    dir.write("History/09.12.25.audit.txt", earlier);
+    dir.write("Audit.txt", "");
+    log.append({{{2025, 12, 9, 11, 1, 0}, "Іван", "Підтвердження", kLine2}});
+    const std::string today = dir.read("Audit.txt");
+
+    tickAt(12, 0, 0);
+    EXPECT_EQ(dir.read("History/09.12.25.audit.txt"), earlier + today);
+    EXPECT_EQ(dir.read("Audit.txt"), "");
+
+    log.append({{{2025, 12, 9, 12, 0, 1}, "Іван", "Вихід", ""}});
+    const AuditCheck check = verifyAuditLog(dir.path());
+    EXPECT_TRUE(check.intact) << check.firstBroken;
+    EXPECT_EQ(check.linesChecked, 3);
 }
 
 TEST_F(SecondTickTest, AcknowledgementsThatCannotBeMovedStayForTheNextNoon)

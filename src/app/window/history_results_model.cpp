@@ -11,8 +11,9 @@ namespace {
 QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // As in the event table: all but the event and the address are centred, and
-// the row's colour leaves the date column.
-bool centred(int column) { return column != 3 && column != 6; }
+// the row's colour leaves the date column; the disposition's text and the
+// comment read from the left too.
+bool centred(int column) { return column != 3 && column != 6 && column != 11 && column != 12; }
 constexpr int kDateColumn = 0;
 
 } // namespace

@@ -1,0 +1,58 @@
+#include "app/audit_command.h"
+
+#include "app/command_arguments.h"
+#include "core/audit_log.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace dravnik::app {
+namespace {
+
+void complain(const std::string& text) { std::fprintf(stderr, "dravnik audit: %s\n", text.c_str()); }
+
+std::string usageText()
+{
+    return "Використання: dravnik audit verify [--workdir ТЕКА]\n"
+           "Перевіряє ланцюжок журналу дій: History/дд.мм.рр.audit.txt за датами, потім Audit.txt\n"
+           "теки даних (типово поточної). Змінений, вилучений або переставлений рядок рве ланцюжок.\n\n"
+           "Код виходу: 0 — ланцюжок цілий, 1 — ланцюжок порушено або теки немає, 2 — помилка\n"
+           "в параметрах.\n";
+}
+
+} // namespace
+
+int runAuditCommand(const std::vector<std::string>& arguments)
+{
+    const CommandArguments parsed = parseCommandArguments(arguments, false);
+    if (parsed.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    std::string error = parsed.error;
+    if (error.empty() && (parsed.words.size() != 1 || parsed.words.front() != "verify")) {
+        error = parsed.words.empty() ? "потрібна дія: verify" : "невідома дія: " + parsed.words.front();
+    }
+    if (!error.empty()) {
+        complain(error);
+        std::fputs(usageText().c_str(), stderr);
+        return 2;
+    }
+    const std::filesystem::path folder = parsed.workdir.empty() ? std::string(".") : parsed.workdir;
+    std::error_code missing;
+    if (!std::filesystem::is_directory(folder, missing)) {
+        complain("теки немає: " + folder.string());
+        return 1;
+    }
+    const core::AuditCheck check = core::verifyAuditLog(folder);
+    if (!check.intact) {
+        std::printf("Журнал дій порушено: %s (цілих рядків перед ним: %lld).\n", check.firstBroken.c_str(),
+                    check.linesChecked);
+        return 1;
+    }
+    std::printf("Журнал дій цілий: перевірено рядків: %lld.\n", check.linesChecked);
+    return 0;
+}
+
+} // namespace dravnik::app
