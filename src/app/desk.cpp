@@ -5,6 +5,7 @@
 #include "app/window_controls.h"
 #include "core/cp1251.h"
 #include "core/decoder_controls.h"
+#include "core/password_hash.h"
 #include "core/serial_port.h"
 #include "core/text_lines.h"
 #include "receivers/serial_port_names.h"
@@ -58,7 +59,11 @@ Desk::Desk(Environment environment)
                              m_alarms.second();
                          }),
       m_retTimer(retransmit::Retransmitter::kTickMilliseconds,
-                 [this] { runAction([this] { m_retransmitter->Timer_RetTimer(); }); })
+                 [this] { runAction([this] { m_retransmitter->Timer_RetTimer(); }); }),
+      m_operators(std::filesystem::path("."), m_env.clock,
+                  [this](std::function<void()> work, std::function<void()> done) {
+                      runInBackground(std::move(work), std::move(done));
+                  })
 {
     m_supervision = std::make_unique<supervision::SupervisionList>(m_objects, m_journal, m_decoder, m_guard,
                                                                    m_sounds, m_env.dialogs);
@@ -184,6 +189,7 @@ void Desk::FormCreate()
     }
     warnOfOpenSecrets();
     showSoundTrouble();
+    loadOperators();
     prepareEventTable(m_table);
     // Before any new report: what waited when the console stopped waits again.
     m_awaitingKeeper.restore();
@@ -202,6 +208,17 @@ void Desk::warnOfOpenSecrets()
     // console runs on meanwhile.
     m_warnings.set("open-secrets",
                    openSecretsWarning({m_env.settings.file(), std::filesystem::path(receivers::kSiaKeysFile)}));
+}
+
+void Desk::loadOperators()
+{
+    try {
+        m_operators.reload();
+        m_warnings.clear("operators");
+    } catch (const core::FileError& error) {
+        // Nobody signs in until it is mended; reports are taken as ever.
+        m_warnings.set("operators", std::string("Список операторів не читається: ") + error.what());
+    }
 }
 
 void Desk::showSoundTrouble()
@@ -278,6 +295,10 @@ mqtt::PublisherPeers Desk::publisherPeers()
 
 bool Desk::FormCloseQuery()
 {
+    // Fields the operator left mid-way go on record as they stand.
+    while (!m_typedFrom.empty()) {
+        commitText(m_typedFrom.begin()->first);
+    }
     // Closing must never be blocked by a settings store that cannot be written.
     try {
         if (!saveSettings(m_env.settings, m_controls, m_position)) {
@@ -290,7 +311,15 @@ bool Desk::FormCloseQuery()
         m_env.dialogs.message("Чекають підтвердження: " + std::to_string(count) + std::string(kAwaitingAtExit),
                               core::MessageKind::Warning);
     }
-    return m_env.dialogs.confirm(kExitQuestion);
+    if (!m_env.dialogs.confirm(kExitQuestion)) {
+        return false;
+    }
+    try {
+        m_operators.signOut(); // the shift ends with the console
+    } catch (const core::FileError& error) {
+        std::fprintf(stderr, "dravnik: the sign-out could not be recorded: %s\n", error.what());
+    }
+    return true;
 }
 
 void Desk::showError(const std::string& text)
@@ -337,12 +366,18 @@ void Desk::click(std::string_view control)
     if (action == m_actions.end()) {
         throw std::invalid_argument("nothing to click named " + std::string(control));
     }
-    reachable(control);
+    const core::Control& reached = reachable(control);
+    gate(clickAction(control), std::string(control) + (reached.caption.empty() ? "" : " (" + reached.caption + ")"));
     runAction(action->second);
 }
 
 void Desk::key(std::string_view key)
 {
+    if (key == "Ctrl+Enter") {
+        acknowledgeAll();
+        return;
+    }
+    gate(keyAction(key), std::string(key));
     if (key == "Escape") {
         m_journal.clearList();
     } else if (key == "Ctrl+1") {
@@ -351,8 +386,6 @@ void Desk::key(std::string_view key)
         runAction([this] { m_serialReceiver->ButtonStopClick(); });
     } else if (key == "Ctrl+T") {
         showCommandGroup();
-    } else if (key == "Ctrl+Enter") {
-        acknowledgeAll();
     } else {
         throw std::invalid_argument("no key action for " + std::string(key));
     }
@@ -360,7 +393,12 @@ void Desk::key(std::string_view key)
 
 void Desk::setChecked(std::string_view control, bool checked)
 {
-    m_controls.setChecked(reachable(control), checked);
+    core::Control& box = reachable(control);
+    if (box.checked != checked) {
+        gate(settingAction(control, checked),
+             std::string(control) + ": " + (box.checked ? "так" : "ні") + " -> " + (checked ? "так" : "ні"));
+    }
+    m_controls.setChecked(box, checked);
     if (control == "CB_MqttOn") {
         runAction([this] { m_publisher->switched(); });
     } else if (control == "CB_Sounds") {
@@ -391,7 +429,45 @@ void Desk::setText(std::string_view name, std::string text)
         m_controls.setItems(control, core::splitLines(text));
         return;
     }
+    if (const std::optional<GatedAction> gated = settingAction(name, false); gated && text != control.text) {
+        try {
+            m_operators.check(gated->action, std::string(name));
+        } catch (const std::runtime_error& refused) {
+            throw OperatorRefused(refused.what());
+        }
+        // On record once the operator has finished the field.
+        m_typedFrom.try_emplace(std::string(name), control.text);
+    }
     m_controls.setText(control, std::move(text));
+}
+
+void Desk::commitText(std::string_view name)
+{
+    const auto typed = m_typedFrom.find(name);
+    if (typed == m_typedFrom.end()) {
+        return;
+    }
+    const std::string from = typed->second;
+    m_typedFrom.erase(typed);
+    const core::Control& control = m_controls.at(name);
+    const std::optional<GatedAction> gated = settingAction(name, false);
+    if (!gated || from == control.text) {
+        return;
+    }
+    try {
+        m_operators.record(gated->word, std::string(name) + ": " + valueText(name, from) + " -> " +
+                                            valueText(name, control.text));
+    } catch (const core::FileError& error) {
+        showError(std::string("Зміну не записано в журнал дій: ") + error.what());
+    }
+}
+
+std::string Desk::valueText(std::string_view control, const std::string& value) const
+{
+    if (holdsSecret(control)) {
+        return value.empty() ? "порожньо" : "приховано";
+    }
+    return value.empty() ? "порожньо" : "«" + value + "»";
 }
 
 void Desk::setItemIndex(std::string_view name, int index)
@@ -400,21 +476,146 @@ void Desk::setItemIndex(std::string_view name, int index)
     if (index < -1 || index >= static_cast<int>(control.items.size())) {
         throw std::invalid_argument("no entry " + std::to_string(index) + " in " + std::string(name));
     }
+    if (index != control.itemIndex) {
+        const auto item = [&control](int at) {
+            return at < 0 ? std::string("нічого") : "«" + control.items[static_cast<std::size_t>(at)] + "»";
+        };
+        gate(settingAction(name, false), std::string(name) + ": " + item(control.itemIndex) + " -> " + item(index));
+    }
     m_controls.setItemIndex(control, index);
+}
+
+core::AckNote Desk::ackNote(int disposition, std::string comment) const
+{
+    if (disposition != 0 && !m_operators.dispositions().has(disposition)) {
+        throw std::invalid_argument("no disposition " + std::to_string(disposition));
+    }
+    return {m_operators.operatorName(), disposition, std::move(comment)};
+}
+
+bool Desk::acknowledgeRow(int row, int disposition, std::string comment)
+{
+    const std::string line = m_alarms.waitingLine(row);
+    if (line.empty()) {
+        return false;
+    }
+    const core::AckNote note = ackNote(disposition, std::move(comment));
+    gate(GatedAction{core::OperatorAction::Acknowledge, core::audit_action::kAcknowledge},
+         core::cp1251ToUtf8(line) + ackDetails(note));
+    acknowledge([this, row, &note] { m_alarms.acknowledgeRow(row, note); });
+    return true;
 }
 
 bool Desk::acknowledgeRow(int row)
 {
-    if (row < 1 || row >= m_table.rowCount() || m_table.awaiting(row) == 0) {
+    const std::string line = m_alarms.waitingLine(row);
+    if (line.empty()) {
         return false;
     }
-    acknowledge([this, row] { m_alarms.acknowledgeRow(row); });
-    return true;
+    if (!m_operators.operatorsDefined()) {
+        return acknowledgeRow(row, 0, {});
+    }
+    const auto choice = m_env.dialogs.chooseAcknowledgement(core::cp1251ToUtf8(line), m_operators.dispositions().texts());
+    return !choice || acknowledgeRow(row, choice->disposition, choice->comment);
 }
 
 void Desk::acknowledgeAll()
 {
-    acknowledge([this] { m_alarms.acknowledgeAll(); });
+    const int count = m_alarms.awaitingCount();
+    if (!m_operators.operatorsDefined() || count == 0) {
+        acknowledgeAll(0, {});
+        return;
+    }
+    const auto choice = m_env.dialogs.chooseAcknowledgement("Усі тривоги, що чекають: " + std::to_string(count),
+                                                            m_operators.dispositions().texts());
+    if (choice) {
+        acknowledgeAll(choice->disposition, choice->comment);
+    }
+}
+
+void Desk::acknowledgeAll(int disposition, std::string comment)
+{
+    const core::AckNote note = ackNote(disposition, std::move(comment));
+    if (const int count = m_alarms.awaitingCount(); count > 0) {
+        gate(GatedAction{core::OperatorAction::Acknowledge, core::audit_action::kAcknowledge},
+             "усі, " + std::to_string(count) + ackDetails(note));
+    }
+    acknowledge([this, &note] { m_alarms.acknowledgeAll(note); });
+}
+
+std::string Desk::ackDetails(const core::AckNote& note) const
+{
+    std::string details;
+    if (note.disposition != 0) {
+        details += "; " + std::to_string(note.disposition) + " " + std::string(m_operators.dispositions().text(note.disposition));
+    }
+    if (!note.comment.empty()) {
+        details += "; " + note.comment;
+    }
+    return details;
+}
+
+void Desk::gate(const std::optional<GatedAction>& gated, const std::string& details)
+{
+    if (!gated) {
+        return;
+    }
+    try {
+        m_operators.permit(gated->action, gated->word, details);
+    } catch (const core::FileError& error) {
+        throw OperatorRefused(std::string("Дію не записано в журнал дій, її не виконано: ") + error.what());
+    } catch (const std::runtime_error& refused) {
+        throw OperatorRefused(refused.what());
+    }
+}
+
+void Desk::permit(core::OperatorAction action, std::string_view word, const std::string& details)
+{
+    gate(GatedAction{action, word}, details);
+}
+
+void Desk::check(core::OperatorAction action, const std::string& details)
+{
+    try {
+        m_operators.check(action, details);
+    } catch (const std::runtime_error& refused) {
+        throw OperatorRefused(refused.what());
+    }
+}
+
+void Desk::signIn(const std::string& name, std::string password, std::function<void(const std::string&)> done)
+{
+    m_operators.signIn(name, std::move(password), m_alarms.awaitingCount(), std::move(done));
+}
+
+void Desk::runInBackground(std::function<void()> work, std::function<void()> done)
+{
+    // Password work is memory-hard: off the desk's thread, so panels are answered meanwhile.
+    m_passwordWork = std::jthread([this, work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        QMetaObject::invokeMethod(&m_context, std::move(done), Qt::QueuedConnection);
+    });
+}
+
+void Desk::hashPassword(std::string password, std::function<void(const std::string& hash)> done)
+{
+    auto hash = std::make_shared<std::string>();
+    auto secret = std::make_shared<std::string>(std::move(password));
+    runInBackground(
+        [hash, secret] {
+            *hash = core::hashPassword(*secret);
+            core::forgetPassword(*secret);
+        },
+        [hash, done = std::move(done)] { done(*hash); });
+}
+
+void Desk::signOut()
+{
+    try {
+        m_operators.signOut();
+    } catch (const core::FileError& error) {
+        throw OperatorRefused(std::string("Вихід не записано в журнал дій: ") + error.what());
+    }
 }
 
 void Desk::acknowledge(const std::function<void()>& action)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/control_actions.h"
 #include "app/persisted_settings.h"
 #include "app/qt_interval_timer.h"
 #include "app/settings_store.h"
@@ -14,6 +15,7 @@
 #include "core/event_table.h"
 #include "core/journal.h"
 #include "core/object_file.h"
+#include "core/operator_session.h"
 #include "core/report_guard.h"
 #include "core/signal.h"
 #include "core/sounds.h"
@@ -40,8 +42,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace dravnik::app {
@@ -53,6 +57,13 @@ inline constexpr std::string_view kAckNotRecorded = "Підтвердження 
 inline constexpr std::string_view kAwaitingAtExit = ". Вони чекатимуть знову після наступного запуску.";
 inline constexpr std::string_view kAwaitingStay =
     ". Якщо продовжити, їхні рядки зникнуть з таблиці, а тривоги чекатимуть далі (Підтвердити все, Ctrl+Enter).";
+
+// An operator action refused: nobody signed in, or a role that may not do
+// it. The refusal is on record; what() is the operator's text.
+class OperatorRefused final : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
 
 // The desk owns all state of the console: every control as a named value,
 // the event table, the journal, the object file, supervision, commands, both
@@ -88,19 +99,42 @@ public:
 
     // Operator actions, as the window's controls and keys trigger them. An
     // unknown name, or a control the operator could not reach (disabled or
-    // hidden), is refused with std::invalid_argument. Errors of the action
-    // itself are shown to the operator.
+    // hidden), is refused with std::invalid_argument, and an action the
+    // operator on duty may not do with OperatorRefused (with operators
+    // defined, every action is on record before it counts). Errors of the
+    // action itself are shown to the operator.
     void click(std::string_view control);
     void key(std::string_view key); // Escape, Ctrl+1, Ctrl+0, Ctrl+T, Ctrl+Enter
     void setChecked(std::string_view control, bool checked);
     void setText(std::string_view control, std::string text);
+    // The operator finished a field (left it, or pressed Enter): its change
+    // since the last time goes on record, old value and new.
+    void commitText(std::string_view control);
     void setItemIndex(std::string_view control, int index);
 
     // The operator acknowledges the alarm of one table row (false when the
-    // row waits for nothing), or every waiting alarm. An acknowledgement
-    // that cannot be put on record is shown, and the alarm waits on.
+    // row waits for nothing), or every waiting alarm, saying what was done
+    // (a number of the list of dispositions, 0 for none, and a comment). An
+    // acknowledgement that cannot be put on record is shown, and the alarm
+    // waits on. A disposition not in the list is std::invalid_argument.
+    bool acknowledgeRow(int row, int disposition, std::string comment);
+    void acknowledgeAll(int disposition, std::string comment);
+    // The same from the window's controls and keys: where operators sign
+    // in, the operator is asked what was done first (and may think better).
     bool acknowledgeRow(int row);
     void acknowledgeAll();
+
+    // Operators: sign-in and shift change (done(error) on the desk's thread
+    // once the password is checked; error empty on success) and sign-out.
+    void signIn(const std::string& name, std::string password, std::function<void(const std::string&)> done);
+    void signOut();
+    core::OperatorSession& operators() { return m_operators; }
+    // A new password's hash, made away from the desk's thread; done on it.
+    void hashPassword(std::string password, std::function<void(const std::string& hash)> done);
+    // An action of a view (the history search, its export): on record, or
+    // OperatorRefused; check asks without recording (opening the search).
+    void permit(core::OperatorAction action, std::string_view word, const std::string& details);
+    void check(core::OperatorAction action, const std::string& details);
 
     core::ControlSet& controls() { return m_controls; }
     core::Dialogs& dialogs() { return m_env.dialogs; }
@@ -132,6 +166,12 @@ private:
     void startPublishing();
     mqtt::PublisherPeers publisherPeers();
     void acknowledge(const std::function<void()>& action);
+    core::AckNote ackNote(int disposition, std::string comment) const;
+    std::string ackDetails(const core::AckNote& note) const;
+    void gate(const std::optional<GatedAction>& gated, const std::string& details);
+    std::string valueText(std::string_view control, const std::string& value) const;
+    void loadOperators();
+    void runInBackground(std::function<void()> work, std::function<void()> done);
     void tellAwaitingStay(); // before the table's rows are replaced
     void showCommandGroup();
     void toggleSettingsPanel();
@@ -172,6 +212,10 @@ private:
     std::map<std::string, std::function<void()>, std::less<>> m_actions;
     bool m_startsInTray = false;
     bool m_showingError = false;
+    core::OperatorSession m_operators;
+    std::map<std::string, std::string, std::less<>> m_typedFrom; // fields typed into: their value before
+    // Last: password work still running ends before what it reports to.
+    std::jthread m_passwordWork;
 };
 
 } // namespace dravnik::app

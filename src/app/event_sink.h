@@ -22,9 +22,20 @@ public:
     virtual void value(std::string_view name, const QJsonValue& value) = 0;
     virtual void error(std::string_view text) = 0;
     // An alarm acknowledged (row 0 when its row has left the table) with its
-    // journal line and how many seconds it waited; how many wait now.
-    virtual void acknowledged(int row, std::string_view journalLine, long long waitedSeconds) = 0;
+    // journal line (UTF-8), how many seconds it waited, who acknowledged it
+    // and what was done; how many wait now.
+    struct Acknowledgement {
+        int row = 0;
+        std::string journalLine;
+        long long waitedSeconds = 0;
+        std::string operatorName; // empty: nobody signed in
+        int disposition = 0;      // 0: none given
+        std::string comment;
+    };
+    virtual void acknowledged(const Acknowledgement& ack) = 0;
     virtual void awaiting(int count) = 0;
+    // Who is signed in now: name empty for nobody.
+    virtual void operatorChanged(std::string_view name, std::string_view role) = 0;
 };
 
 } // namespace dravnik::app

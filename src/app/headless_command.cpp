@@ -1,5 +1,6 @@
 #include "app/headless_command.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace dravnik::app {
@@ -14,6 +15,12 @@ std::string_view firstWord(std::string_view& rest)
 }
 
 bool onlyOneWord(std::string_view rest) { return rest.find_first_not_of(' ') == std::string_view::npos; }
+
+bool number(std::string_view text, int& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
 
 } // namespace
 
@@ -72,23 +79,49 @@ HeadlessCommand parseHeadlessCommand(std::string_view line)
     }
     if (verb == "ack") {
         const std::string_view target = firstWord(rest);
-        if (!onlyOneWord(rest)) {
-            return CommandError{"ack takes a row number or all"};
+        AckCommand ack;
+        if (target != "all") {
+            int row = 0;
+            if (!number(target, row)) {
+                return CommandError{"ack takes a row number or all, then a disposition and a comment"};
+            }
+            ack.row = row;
         }
-        if (target == "all") {
-            return AckCommand{std::nullopt};
+        if (const std::string_view disposition = firstWord(rest); !disposition.empty()) {
+            if (!number(disposition, ack.disposition) || ack.disposition < 0) {
+                return CommandError{"the disposition is a number of the list"};
+            }
         }
-        int row = 0;
-        const auto [end, error] = std::from_chars(target.data(), target.data() + target.size(), row);
-        if (target.empty() || error != std::errc{} || end != target.data() + target.size()) {
-            return CommandError{"ack takes a row number or all"};
+        ack.comment = std::string(rest);
+        return ack;
+    }
+    if (verb == "login") {
+        LoginCommand login;
+        if (rest.starts_with('"')) {
+            const auto close = rest.find('"', 1);
+            if (close == std::string_view::npos) {
+                return CommandError{"login: the name's closing quote is missing"};
+            }
+            login.name = std::string(rest.substr(1, close - 1));
+            rest = rest.substr(close + 1);
+            rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        } else {
+            login.name = std::string(firstWord(rest));
         }
-        return AckCommand{row};
+        login.password = std::string(rest);
+        if (login.name.empty() || login.password.empty()) {
+            return CommandError{"login takes a name and a password"};
+        }
+        return login;
+    }
+    if (verb == "logout" && onlyOneWord(rest)) {
+        return LogoutCommand{};
     }
     if (verb == "quit" && onlyOneWord(rest)) {
         return QuitCommand{};
     }
-    return CommandError{"unknown command: " + std::string(line.substr(0, 80))};
+    // The verb alone: the rest of a mistyped line may be a password.
+    return CommandError{"unknown command: " + std::string(verb.substr(0, 40))};
 }
 
 } // namespace dravnik::app

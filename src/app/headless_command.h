@@ -33,7 +33,14 @@ struct GetCommand {
 };
 struct AckCommand {
     std::optional<int> row; // nullopt: every waiting alarm
+    int disposition = 0;    // 0: none given
+    std::string comment;
 };
+struct LoginCommand {
+    std::string name;
+    std::string password;
+};
+struct LogoutCommand {};
 struct QuitCommand {};
 struct BlankLine {};
 struct CommandError {
@@ -41,8 +48,11 @@ struct CommandError {
 };
 
 using HeadlessCommand = std::variant<BlankLine, SetCommand, ClickCommand, KeyCommand, AnswerCommand, FileCommand,
-                                     GetCommand, AckCommand, QuitCommand, CommandError>;
+                                     GetCommand, AckCommand, LoginCommand, LogoutCommand, QuitCommand, CommandError>;
 
+// "login NAME PASSWORD": a name with blanks is written in double quotes;
+// the password is the rest of the line. No error ever repeats a line, so a
+// mistyped command never shows a password.
 HeadlessCommand parseHeadlessCommand(std::string_view line);
 
 } // namespace dravnik::app

@@ -25,9 +25,22 @@ HeadlessConsole::HeadlessConsole(Desk& desk, HeadlessDialogs& dialogs, EventSink
 
     forwardTableEvents(m_sink, desk.table(), desk.rowFilled(), desk.statusBar());
     desk.alarms().acknowledged.connect([this](int row, const core::AckRecord& record) {
-        m_sink.acknowledged(row, core::cp1251ToUtf8(record.journalLine), record.waitedSeconds);
+        m_sink.acknowledged({row, core::cp1251ToUtf8(record.journalLine), record.waitedSeconds, record.operatorName,
+                             record.disposition, record.comment});
     });
     desk.alarms().countChanged.connect([this](int count) { m_sink.awaiting(count); });
+    desk.operators().changed.connect([this] { tellOperator(); });
+}
+
+void HeadlessConsole::tellOperator()
+{
+    const auto& signedIn = m_desk.operators().signedIn();
+    const std::string name = signedIn ? signedIn->name : std::string{};
+    if (name == m_toldOperator) {
+        return;
+    }
+    m_toldOperator = name;
+    m_sink.operatorChanged(name, signedIn ? core::roleName(signedIn->role) : std::string_view{});
 }
 
 void HeadlessConsole::start()
@@ -83,6 +96,7 @@ void HeadlessConsole::handleLine(std::string_view line)
                 m_desk.setChecked(set->control, set->value == "true");
             } else if (set->property == "Text") {
                 m_desk.setText(set->control, set->value);
+                m_desk.commitText(set->control); // a line is a finished field
             } else if (set->property == "ItemIndex") {
                 std::size_t used = 0;
                 int index = 0;
@@ -110,10 +124,18 @@ void HeadlessConsole::handleLine(std::string_view line)
             m_sink.value(get->name, deskValue(m_desk, get->control, get->property));
         } else if (const auto* ack = std::get_if<AckCommand>(&command)) {
             if (!ack->row) {
-                m_desk.acknowledgeAll();
-            } else if (!m_desk.acknowledgeRow(*ack->row)) {
+                m_desk.acknowledgeAll(ack->disposition, ack->comment);
+            } else if (!m_desk.acknowledgeRow(*ack->row, ack->disposition, ack->comment)) {
                 throw std::invalid_argument("row " + std::to_string(*ack->row) + " waits for no acknowledgement");
             }
+        } else if (const auto* login = std::get_if<LoginCommand>(&command)) {
+            m_desk.signIn(login->name, login->password, [this](const std::string& error) {
+                if (!error.empty()) {
+                    m_sink.error(error);
+                }
+            });
+        } else if (std::holds_alternative<LogoutCommand>(command)) {
+            m_desk.signOut();
         } else if (std::holds_alternative<QuitCommand>(command)) {
             close(false);
         } else if (const auto* error = std::get_if<CommandError>(&command)) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 
+#include <string>
 #include <string_view>
 
 namespace dravnik::app {
@@ -30,12 +31,14 @@ Q_SIGNALS:
 
 private:
     void readInput();
+    void tellOperator();
 
     Desk& m_desk;
     HeadlessDialogs& m_dialogs;
     EventSink& m_sink;
     QSocketNotifier m_input;
     QByteArray m_pending;
+    std::string m_toldOperator; // who the output last said is signed in
 };
 
 } // namespace dravnik::app

@@ -122,12 +122,33 @@ void JsonEventSink::error(std::string_view text)
     end();
 }
 
-void JsonEventSink::acknowledged(int row, std::string_view journalLine, long long waitedSeconds)
+void JsonEventSink::acknowledged(const Acknowledgement& ack)
 {
     begin("ack") += ",\"line\":";
-    appendJsonString(m_pending, journalLine);
-    m_pending += ",\"row\":" + (row == 0 ? std::string("null") : std::to_string(row)) +
-                 ",\"waited\":" + std::to_string(waitedSeconds);
+    appendJsonString(m_pending, ack.journalLine);
+    m_pending += ",\"row\":" + (ack.row == 0 ? std::string("null") : std::to_string(ack.row)) +
+                 ",\"waited\":" + std::to_string(ack.waitedSeconds) + ",\"operator\":";
+    if (ack.operatorName.empty()) {
+        m_pending += "null";
+    } else {
+        appendJsonString(m_pending, ack.operatorName);
+    }
+    m_pending += ",\"disposition\":" + (ack.disposition == 0 ? std::string("null") : std::to_string(ack.disposition)) +
+                 ",\"comment\":";
+    appendJsonString(m_pending, ack.comment);
+    end();
+}
+
+void JsonEventSink::operatorChanged(std::string_view name, std::string_view role)
+{
+    begin("operator") += ",\"name\":";
+    if (name.empty()) {
+        m_pending += "null,\"role\":null";
+    } else {
+        appendJsonString(m_pending, name);
+        m_pending += ",\"role\":";
+        appendJsonString(m_pending, role);
+    }
     end();
 }
 

@@ -78,9 +78,25 @@ void TerminalEventSink::value(std::string_view name, const QJsonValue& value)
 
 void TerminalEventSink::error(std::string_view text) { line(kError, "[помилка] " + std::string(text)); }
 
-void TerminalEventSink::acknowledged(int, std::string_view journalLine, long long waitedSeconds)
+void TerminalEventSink::acknowledged(const Acknowledgement& ack)
 {
-    line(kDim, "[підтверджено] " + std::string(journalLine) + " (чекала " + std::to_string(waitedSeconds) + " с)");
+    std::string text = "[підтверджено] " + ack.journalLine + " (чекала " + std::to_string(ack.waitedSeconds) + " с";
+    if (!ack.operatorName.empty()) {
+        text += ", " + ack.operatorName;
+    }
+    if (ack.disposition != 0) {
+        text += ", рішення " + std::to_string(ack.disposition);
+    }
+    if (!ack.comment.empty()) {
+        text += ": " + ack.comment;
+    }
+    line(kDim, text + ")");
+}
+
+void TerminalEventSink::operatorChanged(std::string_view name, std::string_view role)
+{
+    line(kDim, name.empty() ? std::string("[оператор] ніхто не увійшов")
+                            : "[оператор] " + std::string(name) + " (" + std::string(role) + ")");
 }
 
 void TerminalEventSink::awaiting(int count)

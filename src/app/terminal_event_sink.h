@@ -21,8 +21,9 @@ public:
     void confirm(std::string_view text, bool yes) override;
     void value(std::string_view name, const QJsonValue& value) override;
     void error(std::string_view text) override;
-    void acknowledged(int row, std::string_view journalLine, long long waitedSeconds) override;
+    void acknowledged(const Acknowledgement& ack) override;
     void awaiting(int count) override;
+    void operatorChanged(std::string_view name, std::string_view role) override;
 
 private:
     void line(std::string_view style, const std::string& text);

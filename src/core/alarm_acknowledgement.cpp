@@ -93,23 +93,39 @@ std::vector<AwaitingAlarm> AlarmAcknowledgement::waiting() const
     return alarms;
 }
 
-AckRecord AlarmAcknowledgement::recordOf(const Awaiting& awaiting, const LocalDateTime& now) const
+AckRecord AlarmAcknowledgement::recordOf(const Awaiting& awaiting, const LocalDateTime& now, const AckNote& note) const
 {
     // A clock set back must not make a negative wait.
-    return {now, awaiting.journalLine, std::max(0LL, secondsBetween(awaiting.shownAt, now))};
+    return {now,
+            awaiting.journalLine,
+            std::max(0LL, secondsBetween(awaiting.shownAt, now)),
+            note.operatorName,
+            note.disposition,
+            note.comment};
 }
 
-bool AlarmAcknowledgement::acknowledgeRow(int row)
+std::vector<AlarmAcknowledgement::Awaiting>::const_iterator AlarmAcknowledgement::waitingOn(int row) const
 {
-    if (row < 1 || row >= m_table.rowCount()) {
-        return false;
+    if (row < 1 || row >= m_table.rowCount() || m_table.awaiting(row) == 0) {
+        return m_awaiting.end();
     }
     const std::uint64_t id = m_table.awaiting(row);
-    const auto found = std::find_if(m_awaiting.begin(), m_awaiting.end(), [id](const Awaiting& a) { return a.id == id; });
-    if (id == 0 || found == m_awaiting.end()) {
+    return std::find_if(m_awaiting.begin(), m_awaiting.end(), [id](const Awaiting& a) { return a.id == id; });
+}
+
+std::string AlarmAcknowledgement::waitingLine(int row) const
+{
+    const auto found = waitingOn(row);
+    return found == m_awaiting.end() ? std::string{} : found->journalLine;
+}
+
+bool AlarmAcknowledgement::acknowledgeRow(int row, const AckNote& note)
+{
+    const auto found = waitingOn(row);
+    if (found == m_awaiting.end()) {
         return false;
     }
-    const AckRecord record = recordOf(*found, m_clock.now());
+    const AckRecord record = recordOf(*found, m_clock.now(), note);
     m_log.append({record});
     m_awaiting.erase(found);
     m_table.setAwaiting(row, 0);
@@ -119,7 +135,7 @@ bool AlarmAcknowledgement::acknowledgeRow(int row)
     return true;
 }
 
-int AlarmAcknowledgement::acknowledgeAll()
+int AlarmAcknowledgement::acknowledgeAll(const AckNote& note)
 {
     if (m_awaiting.empty()) {
         return 0;
@@ -128,7 +144,7 @@ int AlarmAcknowledgement::acknowledgeAll()
     std::vector<AckRecord> records;
     records.reserve(m_awaiting.size());
     for (const Awaiting& awaiting : m_awaiting) {
-        records.push_back(recordOf(awaiting, now));
+        records.push_back(recordOf(awaiting, now, note));
     }
     m_log.append(records);
 

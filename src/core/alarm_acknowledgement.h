@@ -18,6 +18,13 @@
 
 namespace dravnik::core {
 
+// Who acknowledges an alarm and what was done about it.
+struct AckNote {
+    std::string operatorName; // empty: nobody signed in
+    int disposition = 0;      // 0: none given
+    std::string comment;
+};
+
 // Alarms the operator must acknowledge. While "CB_AlarmAck" is on, every
 // shown alarm (category 1) and trouble (category 3, a supervision loss too)
 // waits from the moment its row appears: the row is marked, the status bar
@@ -54,10 +61,12 @@ public:
 
     // False when the row waits for nothing. Throws FileError when the record
     // cannot be written; the alarm then still waits.
-    bool acknowledgeRow(int row);
+    bool acknowledgeRow(int row, const AckNote& note = {});
     // Every waiting alarm, in one write; returns how many. Throws FileError
     // as above, and then none is acknowledged.
-    int acknowledgeAll();
+    int acknowledgeAll(const AckNote& note = {});
+    // The journal line of a row's waiting alarm; empty when it waits for nothing.
+    std::string waitingLine(int row) const;
 
     int awaitingCount() const { return static_cast<int>(m_awaiting.size()); }
 
@@ -81,7 +90,8 @@ private:
     };
 
     std::string journalLineOf(const ShownEvent& event) const;
-    AckRecord recordOf(const Awaiting& awaiting, const LocalDateTime& now) const;
+    AckRecord recordOf(const Awaiting& awaiting, const LocalDateTime& now, const AckNote& note) const;
+    std::vector<Awaiting>::const_iterator waitingOn(int row) const;
     int repeatSeconds() const;
     void showCount();
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravnik::core {
 
@@ -26,6 +27,22 @@ public:
     virtual bool confirm(std::string_view text) = 0;
     virtual std::optional<std::string> chooseSaveFile(const FileDialogOptions& options) = 0;
     virtual std::optional<std::string> chooseOpenFile(const FileDialogOptions& options) = 0;
+
+    // What was done about the alarms being acknowledged (`what` says which):
+    // a number of the list of dispositions (from 1; 0 for none) and a
+    // comment; nullopt when the operator thinks better of it. Asked only
+    // where operators sign in; by default nothing is asked.
+    struct AckChoice {
+        int disposition = 0;
+        std::string comment;
+    };
+    virtual std::optional<AckChoice> chooseAcknowledgement(std::string_view what,
+                                                           const std::vector<std::string>& dispositions)
+    {
+        (void)what;
+        (void)dispositions;
+        return AckChoice{};
+    }
 };
 
 } // namespace dravnik::core

@@ -29,6 +29,19 @@ TEST(HeadlessCommand, ParsesEveryVerb)
 
     EXPECT_EQ(std::get<AckCommand>(parseHeadlessCommand("ack 12")).row, 12);
     EXPECT_EQ(std::get<AckCommand>(parseHeadlessCommand("ack all")).row, std::nullopt);
+    const AckCommand said = std::get<AckCommand>(parseHeadlessCommand("ack 3 2 Хибна, власник вдома"));
+    EXPECT_EQ(said.row, 3);
+    EXPECT_EQ(said.disposition, 2);
+    EXPECT_EQ(said.comment, "Хибна, власник вдома");
+    EXPECT_EQ(std::get<AckCommand>(parseHeadlessCommand("ack all 1")).disposition, 1);
+
+    const LoginCommand login = std::get<LoginCommand>(parseHeadlessCommand("login \"Іван Петренко\" пароль з пропуском"));
+    EXPECT_EQ(login.name, "Іван Петренко");
+    EXPECT_EQ(login.password, "пароль з пропуском");
+    EXPECT_EQ(std::get<LoginCommand>(parseHeadlessCommand("login Олена secret")).name, "Олена");
+    EXPECT_TRUE(std::holds_alternative<LogoutCommand>(parseHeadlessCommand("logout")));
+    // A mistyped command never repeats what followed its first word.
+    EXPECT_EQ(std::get<CommandError>(parseHeadlessCommand("logn Олена secret")).text, "unknown command: logn");
 
     EXPECT_TRUE(std::holds_alternative<QuitCommand>(parseHeadlessCommand("quit")));
     EXPECT_TRUE(std::holds_alternative<BlankLine>(parseHeadlessCommand("  \r\n")));
@@ -37,7 +50,7 @@ TEST(HeadlessCommand, ParsesEveryVerb)
 TEST(HeadlessCommand, MalformedLinesAreErrors)
 {
     for (const char* line : {"set", "set X 1", "set .Text a", "set X. a", "click", "click A B", "key", "answer maybe",
-                             "file", "get", "get a b", "ack", "ack 1 2", "ack x", "ack 1x", "ack 99999999999", "quit now", "launch",
+                             "file", "get", "get a b", "ack", "ack 1 x", "ack all -1", "ack x", "ack 1x", "ack 99999999999", "quit now", "launch", "login", "login Олена", "login \"Іван Петренко secret", "logout now",
                              "\xFF\xFE"}) {
         EXPECT_TRUE(std::holds_alternative<CommandError>(parseHeadlessCommand(line))) << line;
     }

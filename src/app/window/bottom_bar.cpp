@@ -44,7 +44,7 @@ QWidget* commandGroup(ControlBinding& bind)
 
 } // namespace
 
-QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history)
+QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history, QWidget* onDuty)
 {
     auto* bar = bind.group("sGroupBox5");
     bar->setFixedHeight(kBarHeight);
@@ -62,6 +62,7 @@ QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history)
     line->addWidget(toggle);
     line->addWidget(commandGroup(bind));
     line->addStretch();
+    line->addWidget(onDuty);
     return bar;
 }
 

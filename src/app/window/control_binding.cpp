@@ -99,6 +99,8 @@ QLineEdit* ControlBinding::edit(const char* name)
     connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& typed) {
         act(name, [this, name, typed] { m_desk.setText(name, typed.toStdString()); });
     });
+    // A field's change goes on record once, when the operator leaves it.
+    connect(edit, &QLineEdit::editingFinished, this, [this, name] { m_desk.commitText(name); });
     return edit;
 }
 
@@ -140,6 +142,9 @@ void ControlBinding::act(const char* name, const std::function<void()>& action)
 {
     try {
         action();
+    } catch (const OperatorRefused& refused) {
+        applyAll(m_desk.controls().at(name));
+        m_desk.dialogs().message(refused.what(), core::MessageKind::Error);
     } catch (const std::invalid_argument&) {
         // The desk refused (a digit-only field, a control out of reach): show its value again.
         applyAll(m_desk.controls().at(name));

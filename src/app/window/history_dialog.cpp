@@ -252,6 +252,14 @@ void HistoryDialog::exportCsv()
     if (!file) {
         return;
     }
+    if (m_setup.recordExport) {
+        try {
+            m_setup.recordExport(*file + ", подій: " + std::to_string(m_foundInAll));
+        } catch (const std::exception& refused) {
+            m_setup.dialogs.message(refused.what(), core::MessageKind::Error);
+            return;
+        }
+    }
     m_exporting = true;
     m_export->setEnabled(false);
     m_export->setText(QStringLiteral("Експорт…"));

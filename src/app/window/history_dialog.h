@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,6 +41,9 @@ public:
         const core::Clock& clock;
         std::filesystem::path workFolder;
         std::array<Kind, 6> kinds; // categories 1..6, as the table shows them now
+        // Puts an export on record before it is written (the file, what it
+        // holds); throws, with the operator's text, when it may not be.
+        std::function<void(const std::string& details)> recordExport = {};
     };
 
     // At most this many found events are held and shown; the count and the

@@ -6,6 +6,9 @@
 #include "app/window/event_table_model.h"
 #include "app/window/event_table_view.h"
 #include "app/window/history_dialog.h"
+#include "app/window/operator_button.h"
+#include "app/window/operators_dialog.h"
+#include "app/window/sign_in_dialog.h"
 #include "app/window/shortcut_filter.h"
 #include "app/window/status_panels.h"
 #include "app/window/tray_keeper.h"
@@ -42,7 +45,9 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     : m_desk(desk), m_bind(new ControlBinding(desk, this)),
       m_model(new EventTableModel(desk.table(), QApplication::palette(), this)), m_table(new EventTableView),
       m_tray(new TrayKeeper(*this, appIcon(),
-                            trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable))
+                            trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)),
+      m_signIn(new SignInDialog(desk, this)),
+      m_operatorButton(new OperatorButton(desk, [this] { offerSignIn(); }, [this] { openOperators(); }))
 {
     setObjectName(QStringLiteral("MainForm"));
     setFont(deskFont());
@@ -52,7 +57,8 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     m_table->setObjectName(QStringLiteral("SG"));
     m_table->setModel(m_model);
     connect(m_model, &EventTableModel::currentRowChanged, m_table, &EventTableView::showRow);
-    connect(m_table, &EventTableView::acknowledgeRequested, this, [this](int row) { m_desk.acknowledgeRow(row + 1); });
+    connect(m_table, &EventTableView::acknowledgeRequested, this,
+            [this](int row) { tryOnDesk([this, row] { m_desk.acknowledgeRow(row + 1); }); });
 
     // The desk may outlive the window.
     desk.alarms().started.connect([window = QPointer<MainWindow>(this)] {
@@ -69,7 +75,8 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     // The command group (Ctrl+T) needs more than the designed width.
     findChild<QWidget*>(QStringLiteral("sGroupBox_ArmDi__"))->installEventFilter(this);
     bindStatusPanels(*statusBar(), desk.statusBar());
-    qApp->installEventFilter(new ShortcutFilter(*this, [this](std::string_view key) { m_desk.key(key); }));
+    qApp->installEventFilter(
+        new ShortcutFilter(*this, [this](std::string_view key) { tryOnDesk([this, key] { m_desk.key(key); }); }));
     resize(kClientSize);
 }
 
@@ -85,7 +92,7 @@ QWidget* MainWindow::buildCentralArea()
     tableRow->addWidget(m_table, 1);
     tableRow->addWidget(buildSettingsPanel(*m_bind));
     column->addLayout(tableRow, 1);
-    column->addWidget(buildBottomBar(*m_bind, historyButton()));
+    column->addWidget(buildBottomBar(*m_bind, historyButton(), m_operatorButton));
 
     QPlainTextEdit* notes = m_bind->notes("AboutMemo");
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -116,10 +123,46 @@ QPushButton* MainWindow::historyButton()
     return button;
 }
 
+void MainWindow::tryOnDesk(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const OperatorRefused& refused) {
+        m_desk.dialogs().message(refused.what(), core::MessageKind::Error);
+    }
+}
+
+void MainWindow::offerSignIn()
+{
+    if (m_desk.operators().operatorsDefined()) {
+        m_signIn->offer();
+    }
+}
+
+void MainWindow::openOperators()
+{
+    if (m_operators == nullptr) {
+        m_operators = new OperatorsDialog(m_desk, this);
+    }
+    m_operators->showList();
+    m_operators->show();
+    m_operators->raise();
+}
+
 void MainWindow::openHistory()
 {
+    try {
+        m_desk.check(core::OperatorAction::History, "пошук");
+    } catch (const OperatorRefused& refused) {
+        m_desk.dialogs().message(refused.what(), core::MessageKind::Error);
+        return;
+    }
     if (m_history == nullptr) {
-        HistoryDialog::Setup setup{m_desk.dialogs(), m_desk.clock(), std::filesystem::current_path(), {}};
+        HistoryDialog::Setup setup{m_desk.dialogs(), m_desk.clock(), std::filesystem::current_path(), {},
+                                   [this](const std::string& details) {
+                                       m_desk.permit(core::OperatorAction::History,
+                                                     core::audit_action::kHistoryExported, details);
+                                   }};
         for (std::size_t i = 0; i < setup.kinds.size(); ++i) {
             const core::Control& box = m_desk.controls().at(core::kCategoryControls[i]);
             setup.kinds[i] = {box.caption, box.checked};
@@ -162,6 +205,9 @@ void MainWindow::start()
         m_tray->hideInTray();
     } else {
         show();
+        if (!m_desk.operators().signedIn()) {
+            offerSignIn();
+        }
     }
 }
 

@@ -15,6 +15,9 @@ class ControlBinding;
 class EventTableModel;
 class EventTableView;
 class HistoryDialog;
+class OperatorButton;
+class OperatorsDialog;
+class SignInDialog;
 class TrayKeeper;
 
 // The desk's window: the event table, the settings panel, the bottom bar,
@@ -38,6 +41,9 @@ public:
 
     // "Історія" (Ctrl+I): the history search, one dialog kept for the session.
     void openHistory();
+    // "Вхід оператора": at start where operators are defined, and for a shift change.
+    void offerSignIn();
+    SignInDialog& signInDialog() const { return *m_signIn; }
 
     // A new alarm: the window comes back from the tray or the taskbar, on
     // top, and asks the desktop for attention (unless CB_RaiseOnAlarm is
@@ -57,6 +63,9 @@ private:
     QWidget* buildCentralArea();
     QPushButton* historyButton();
     void placeOnScreen();
+    void openOperators();
+    // A desk action from a key or the table: a refusal is shown, not thrown.
+    void tryOnDesk(const std::function<void()>& action);
 
     Desk& m_desk;
     bool m_comingToOperator = false;
@@ -66,6 +75,9 @@ private:
     QSplitter* m_splitter = nullptr;
     TrayKeeper* m_tray;
     HistoryDialog* m_history = nullptr;
+    SignInDialog* m_signIn;
+    OperatorButton* m_operatorButton;
+    OperatorsDialog* m_operators = nullptr;
 };
 
 } // namespace dravnik::app

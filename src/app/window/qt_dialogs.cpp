@@ -1,5 +1,6 @@
 #include "app/window/qt_dialogs.h"
 
+#include "app/window/acknowledgement_dialog.h"
 #include "app/window/file_filter.h"
 #include "app/window_controls.h"
 
@@ -100,6 +101,16 @@ std::optional<std::string> QtDialogs::chooseFile(const core::FileDialogOptions& 
         return std::nullopt;
     }
     return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+}
+
+std::optional<core::Dialogs::AckChoice> QtDialogs::chooseAcknowledgement(std::string_view what,
+                                                                        const std::vector<std::string>& dispositions)
+{
+    AcknowledgementDialog dialog(std::string(what), dispositions, shownOrNone(m_parent));
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.choice();
 }
 
 std::optional<std::string> QtDialogs::chooseSaveFile(const core::FileDialogOptions& options)

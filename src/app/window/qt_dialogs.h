@@ -23,6 +23,8 @@ public:
     bool confirm(std::string_view text) override;
     std::optional<std::string> chooseSaveFile(const core::FileDialogOptions& options) override;
     std::optional<std::string> chooseOpenFile(const core::FileDialogOptions& options) override;
+    std::optional<AckChoice> chooseAcknowledgement(std::string_view what,
+                                                   const std::vector<std::string>& dispositions) override;
 
 private:
     std::optional<std::string> chooseFile(const core::FileDialogOptions& options, bool save);

@@ -14,7 +14,7 @@ QWidget* buildSettingsPanel(ControlBinding& bind);
 
 // The bottom bar sGroupBox5: auto-scroll, clear, acknowledge all, the
 // history button, poll, the panel toggle and the command group that Ctrl+T
-// shows.
-QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history);
+// shows, then the operator on duty.
+QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history, QWidget* onDuty);
 
 } // namespace dravnik::app
