@@ -1,8 +1,8 @@
 // Any bytes a DC-09 sender may put on a stream: framing, then the intake's
 // checks, decryption (every account has a key) and conversion.
 #include "core/report_line.h"
-#include "receivers/dc09_framer.h"
-#include "receivers/dc09_intake.h"
+#include "receivers/dc09/framer.h"
+#include "receivers/dc09/intake.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "sim/dc09_panel.h"
 
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_message.h"
-#include "receivers/dc09_time.h"
+#include "receivers/dc09/aes_cbc.h"
+#include "receivers/dc09/message.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
 
 #include <cstdio>

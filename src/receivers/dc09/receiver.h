@@ -1,11 +1,11 @@
 #pragma once
 
-#include "receivers/dc09_framer.h"
-#include "receivers/dc09_intake.h"
+#include "receivers/dc09/framer.h"
+#include "receivers/dc09/intake.h"
+#include "receivers/dc09/sia_keys.h"
 #include "receivers/open_connections.h"
 #include "receivers/report_road.h"
 #include "receivers/sender_gate.h"
-#include "receivers/sia_keys.h"
 
 #include <QHostAddress>
 #include <QObject>

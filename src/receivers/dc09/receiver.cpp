@@ -1,4 +1,4 @@
-#include "receivers/dc09_receiver.h"
+#include "receivers/dc09/receiver.h"
 
 #include "receivers/accept_retry.h"
 #include "receivers/bind_error.h"

@@ -1,4 +1,4 @@
-#include "receivers/dc09_crc.h"
+#include "receivers/dc09/crc.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
-#include "receivers/dc09_intake.h"
+#include "receivers/dc09/intake.h"
 
 #include "core/report_line.h"
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_account.h"
-#include "receivers/dc09_events.h"
-#include "receivers/dc09_message.h"
-#include "receivers/dc09_time.h"
+#include "receivers/dc09/account.h"
+#include "receivers/dc09/aes_cbc.h"
+#include "receivers/dc09/events.h"
+#include "receivers/dc09/message.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
 
 namespace dravnik::receivers {

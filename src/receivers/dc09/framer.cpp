@@ -1,4 +1,4 @@
-#include "receivers/dc09_framer.h"
+#include "receivers/dc09/framer.h"
 
 namespace dravnik::receivers {
 

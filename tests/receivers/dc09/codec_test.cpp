@@ -1,13 +1,13 @@
 // Vectors marked "third party" are byte-exact messages published by other
 // DC-09 implementations (receiver test suites and captured panel traffic);
 // the rest are built here.
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_crc.h"
-#include "receivers/dc09_framer.h"
-#include "receivers/dc09_message.h"
-#include "receivers/dc09_time.h"
+#include "receivers/dc09/aes_cbc.h"
+#include "receivers/dc09/crc.h"
+#include "receivers/dc09/framer.h"
+#include "receivers/dc09/message.h"
+#include "receivers/dc09/sia_keys.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
-#include "receivers/sia_keys.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receivers/sia_keys.h"
+#include "receivers/dc09/sia_keys.h"
 
 #include <cstdint>
 #include <deque>

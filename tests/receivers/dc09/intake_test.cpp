@@ -1,7 +1,7 @@
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_intake.h"
-#include "receivers/dc09_message.h"
-#include "receivers/dc09_time.h"
+#include "receivers/dc09/aes_cbc.h"
+#include "receivers/dc09/intake.h"
+#include "receivers/dc09/message.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
 #include "support/dc09_messages.h"
 

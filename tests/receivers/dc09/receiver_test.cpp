@@ -1,10 +1,10 @@
-#include "network_fixture.h"
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_message.h"
-#include "receivers/dc09_receiver.h"
-#include "receivers/dc09_time.h"
+#include "../network_fixture.h"
+#include "../road_fixture.h"
+#include "receivers/dc09/aes_cbc.h"
+#include "receivers/dc09/message.h"
+#include "receivers/dc09/receiver.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
-#include "road_fixture.h"
 #include "support/dc09_messages.h"
 
 #include <QNetworkDatagram>

@@ -1,6 +1,6 @@
-#include "receivers/dc09_account.h"
-#include "receivers/dc09_events.h"
-#include "receivers/sia_codes.h"
+#include "receivers/dc09/account.h"
+#include "receivers/dc09/events.h"
+#include "receivers/dc09/sia_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "receivers/dc09_message.h"
+#include "receivers/dc09/message.h"
 
-#include "receivers/dc09_crc.h"
-#include "receivers/dc09_time.h"
+#include "receivers/dc09/crc.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
 
 #include <cstdio>
