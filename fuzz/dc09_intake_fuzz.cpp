@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     receivers::Dc09Framer framer;
     framer.feed(bytes, [](std::string_view frame) {
-        if (frame.size() > receivers::Dc09Framer::kMaxFrame || frame.find_first_of("\r\n") != std::string_view::npos) {
+        // Only a binary CRC, the first two bytes, may hold CR or LF.
+        if (frame.size() > receivers::Dc09Framer::kMaxFrame ||
+            frame.find_first_of("\r\n", 2) != std::string_view::npos) {
             __builtin_trap();
         }
         const receivers::Dc09Verdict verdict = intake().take(frame, kNow);

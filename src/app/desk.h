@@ -12,6 +12,7 @@
 #include "core/event_decoder.h"
 #include "core/event_table.h"
 #include "core/journal.h"
+#include "core/link_log.h"
 #include "core/object_file.h"
 #include "core/report_guard.h"
 #include "core/signal.h"
@@ -146,6 +147,7 @@ private:
     core::ReportGuard m_guard;
     core::EventDecoder m_decoder;
     core::AckLog m_ackLog;
+    core::LinkLog m_links{std::filesystem::path(core::kLinkFileName)};
     core::AlarmAcknowledgement m_alarms;
     receivers::RemoteCommands m_commands;
     std::unique_ptr<supervision::SupervisionList> m_supervision;

@@ -12,7 +12,7 @@ using core::appendJsonString;
 namespace {
 
 // Display widths of the readable table.
-constexpr std::size_t kTableWidths[] = {17, 4, 6, 52, 5, 7, 30, 17, 0};
+constexpr std::size_t kTableWidths[] = {17, 4, 6, 52, 5, 7, 30, 17, 13, 0};
 
 std::size_t characters(std::string_view utf8)
 {
@@ -33,6 +33,16 @@ void field(std::string& out, std::string_view name, std::string_view value)
     appendJsonString(out, value);
 }
 
+std::string joined(const std::vector<std::string>& links)
+{
+    std::string text;
+    for (const std::string& link : links) {
+        text += text.empty() ? "" : " ";
+        text += link;
+    }
+    return text;
+}
+
 } // namespace
 
 std::vector<std::string> historyColumns()
@@ -41,6 +51,7 @@ std::vector<std::string> historyColumns()
     columns.back().erase(0, columns.back().find_first_not_of(' '));
     columns.emplace_back("Підтверджено");
     columns.emplace_back("Очікування, с");
+    columns.emplace_back("Посилання");
     return columns;
 }
 
@@ -55,7 +66,8 @@ std::vector<std::string> historyCells(const core::HistoryEvent& event)
             event.zone,
             event.address,
             ack ? dateTime(ack->acknowledged) : std::string{},
-            ack ? std::to_string(ack->waitedSeconds) : std::string{}};
+            ack ? std::to_string(ack->waitedSeconds) : std::string{},
+            joined(event.links)};
 }
 
 std::string csvRecord(const std::vector<std::string>& fields)
@@ -113,6 +125,16 @@ std::string historyJsonLine(const core::HistoryEvent& event)
         out += ",\"waited\":" + std::to_string(ack->waitedSeconds) + "}";
     } else {
         out += "null";
+    }
+    if (!event.links.empty()) {
+        out += ",\"links\":[";
+        for (const std::string& link : event.links) {
+            if (out.back() != '[') {
+                out.push_back(',');
+            }
+            appendJsonString(out, link);
+        }
+        out.push_back(']');
     }
     out += "}\n";
     return out;

@@ -50,7 +50,8 @@ void JsonEventSink::ready()
     end();
 }
 
-void JsonEventSink::row(int row, const std::array<std::string, 7>& cells, std::string_view colour)
+void JsonEventSink::row(int row, const std::array<std::string, 7>& cells, std::string_view colour,
+                        const std::vector<std::string>& links)
 {
     m_pending += "{\"cells\":[";
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -65,7 +66,18 @@ void JsonEventSink::row(int row, const std::array<std::string, 7>& cells, std::s
     } else {
         appendJsonString(m_pending, colour);
     }
-    m_pending += ",\"event\":\"row\",\"row\":" + std::to_string(row);
+    m_pending += ",\"event\":\"row\"";
+    if (!links.empty()) {
+        m_pending += ",\"links\":[";
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            if (i != 0) {
+                m_pending.push_back(',');
+            }
+            appendJsonString(m_pending, links[i]);
+        }
+        m_pending += "]";
+    }
+    m_pending += ",\"row\":" + std::to_string(row);
     end();
 }
 

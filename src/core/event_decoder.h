@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravnik::core {
 
@@ -34,6 +35,7 @@ struct EventContext {
     std::string address; // UTF-8
     int dayCount = 0;     // the day's journal lines, this report's included
     std::string port;     // the source as journaled; empty: the tag's own name
+    std::vector<std::string> links; // that came with the event (a photo, a video clip)
 };
 
 // AddEvent: turns one report line with its source tag into a row of the
@@ -47,8 +49,9 @@ public:
     EventDecoder(EventTable& table, ObjectFile& objects, const Journal& journal, const Clock& clock,
                  SoundPlayer& sounds, StatusBar& status, const ControlSet& controls);
 
-    // The time now, the address from the object file, the journal's count.
-    void AddEvent(PortTag tag, std::string_view line);
+    // The time now, the address from the object file, the journal's count,
+    // and the links that came with the report.
+    void AddEvent(PortTag tag, std::string_view line, const std::vector<std::string>& links = {});
     // A report shown as the desk showed it.
     void ShowEvent(PortTag tag, std::string_view line, const EventContext& context);
 

@@ -3,6 +3,7 @@
 #include "core/ack_log.h"
 #include "core/cp1251.h"
 #include "core/line_reader.h"
+#include "core/link_log.h"
 #include "core/object_file.h"
 #include "core/report_line.h"
 
@@ -77,7 +78,8 @@ HistoryEvent eventOf(const JournalRecord& record, std::string_view line, Address
             cp1251ToUtf8(record.zone),
             addresses.of(record.account),
             std::string(line),
-            std::nullopt};
+            std::nullopt,
+            {}};
 }
 
 // History/dd.mm.yy<suffix> in the order of their dates, then the working
@@ -141,6 +143,11 @@ std::vector<JournalFile> journalFilesIn(const std::filesystem::path& workFolder)
 std::vector<JournalFile> ackFilesIn(const std::filesystem::path& workFolder)
 {
     return datedFilesIn(workFolder, ".acks.txt", kAckFileName);
+}
+
+std::vector<JournalFile> linkFilesIn(const std::filesystem::path& workFolder)
+{
+    return datedFilesIn(workFolder, ".links.txt", kLinkFileName);
 }
 
 std::vector<JournalFile> journalFilesFor(const std::vector<JournalFile>& files, std::optional<CalendarDate> from,
@@ -211,6 +218,23 @@ HistorySummary searchHistory(const std::filesystem::path& workFolder, const Hist
     if (summary.cancelled) {
         return summary;
     }
+    // Links are written with the event: in the file of its day.
+    std::unordered_map<std::string, std::deque<std::vector<std::string>>> links;
+    readLines(journalFilesFor(linkFilesIn(workFolder), filter.from, filter.to), summary, stop,
+              [&](std::string_view line) {
+                  std::optional<LinkRecord> linked = parseLinkLine(line);
+                  if (!linked) {
+                      return false;
+                  }
+                  const std::optional<JournalRecord> record = parseJournalLine(linked->journalLine);
+                  if (record && filter.matches(*record)) {
+                      links[linked->journalLine].push_back(std::move(linked->links));
+                  }
+                  return true;
+              });
+    if (summary.cancelled) {
+        return summary;
+    }
 
     AddressBook addresses(workFolder);
     JournalLineParser parser;
@@ -226,6 +250,15 @@ HistorySummary searchHistory(const std::filesystem::path& workFolder, const Hist
                 acked->second.pop_front();
                 if (acked->second.empty()) {
                     acknowledgements.erase(acked);
+                }
+            }
+            if (const auto linked = links.find(event.journalLine); linked != links.end()) {
+                for (const std::string& link : linked->second.front()) {
+                    event.links.push_back(cp1251ToUtf8(link));
+                }
+                linked->second.pop_front();
+                if (linked->second.empty()) {
+                    links.erase(linked);
                 }
             }
             ++summary.found;

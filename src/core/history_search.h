@@ -29,6 +29,9 @@ std::vector<JournalFile> journalFilesIn(const std::filesystem::path& workFolder)
 // at noon beside the day's journal, then Acks.txt.
 std::vector<JournalFile> ackFilesIn(const std::filesystem::path& workFolder);
 
+// The links that came with events: History/dd.mm.yy.links.txt, then Links.txt.
+std::vector<JournalFile> linkFilesIn(const std::filesystem::path& workFolder);
+
 // The files that may hold lines dated within from..to. The noon move puts
 // into a day's file the lines since the move before it (normally from the
 // day before at noon), so a file holds the dates from its predecessor's
@@ -61,6 +64,7 @@ struct HistoryEvent {
     std::string address;     // from Objects.txt as it is now
     std::string journalLine; // as the file holds it (Windows-1251)
     std::optional<AckRecord> acknowledgement; // when and after how long the operator acknowledged it
+    std::vector<std::string> links;           // that came with the event (a photo, a video clip), UTF-8
 };
 
 // A line that is not a journal line.
@@ -80,9 +84,9 @@ struct HistorySummary {
 
 // Reads the journal files of a working folder that may hold the dates the
 // filter asks for, oldest first, a piece at a time, and calls found for
-// each matching event in journal order, with its acknowledgement where one
-// is on record (joined by the journal line; two equal lines take theirs in
-// order). Only the acknowledgements of matching events are held, never the
+// each matching event in journal order, with its acknowledgement and its
+// links where they are on record (joined by the journal line; two equal
+// lines take theirs in order). Only the acknowledgements of matching events are held, never the
 // history. Blank lines are passed over; other lines that cannot be read are
 // counted as damaged; a file that cannot be read is reported and the search
 // goes on with the next. A stop request ends the search early.

@@ -241,7 +241,9 @@ void Publisher::pump()
         }
         const std::string_view account = core::account(*report);
         std::string address = m_peers.address(account);
-        MqttMessage event{m_eventsTopic, *eventMessage(line, m_follower.cursor() + offset + 1, address), false};
+        const std::vector<std::string> links = m_peers.links ? m_peers.links(line) : std::vector<std::string>{};
+        MqttMessage event{m_eventsTopic, *eventMessage(line, m_follower.cursor() + offset + 1, address, links),
+                          false};
         const std::optional<int> id = m_link.publish(event);
         if (!id) {
             break; // the connection just ended; its state change is on the way

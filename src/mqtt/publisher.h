@@ -32,6 +32,7 @@ std::string_view stateText(LinkState state);
 // What the publisher asks of the rest of the desk.
 struct PublisherPeers {
     std::function<std::string(std::string_view account)> address;     // UTF-8, empty when unknown
+    std::function<std::vector<std::string>(std::string_view journalLine)> links; // that came with the event
     std::function<std::optional<bool>(std::string_view account)> lost; // nothing: not supervised
     std::function<std::vector<std::string>()> supervisedAccounts;
     std::function<void(const std::string&)> tell;                      // a box for the operator

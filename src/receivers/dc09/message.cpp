@@ -4,6 +4,7 @@
 #include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace dravnik::receivers {
@@ -12,74 +13,120 @@ namespace {
 constexpr std::size_t kAddressDigits = 6;
 constexpr std::size_t kMinAccount = 3;
 constexpr std::size_t kMaxAccount = 16;
+constexpr std::size_t kLengthDigits = 4;
+constexpr std::size_t kMaxPad = 16;
+// dc09_spt pads with 2 to 17 bytes from 0x14 to 0x7D (17 where the standard has 1).
+constexpr std::size_t kLongPad = 17;
+constexpr unsigned char kLongPadFirst = 0x14;
+constexpr unsigned char kLongPadLast = 0x7D;
 
-// The run of hex digits at the front of `text`, at most `limit` long.
-std::string_view hexRun(std::string_view text, std::size_t limit)
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isAccountCharacter(char c)
+{
+    return isDecimalDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The run of accepted characters at the front of `text`, at most `limit` long.
+std::string_view frontRun(std::string_view text, std::size_t limit, bool (*accept)(char))
 {
     std::size_t n = 0;
-    while (n < text.size() && n < limit && isHexDigit(text[n])) {
+    while (n < text.size() && n < limit && accept(text[n])) {
         ++n;
     }
     return text.substr(0, n);
 }
 
-std::optional<unsigned> hexValue(std::string_view digits)
+// The value of four digits of the base (16 or 10), or nullopt.
+std::optional<unsigned> fourDigitValue(std::string_view digits, unsigned base)
 {
-    const std::optional<std::string> bytes = fromHex(digits);
-    if (!bytes || bytes->size() != 2) {
+    if (digits.size() != kLengthDigits) {
         return std::nullopt;
     }
-    return (static_cast<unsigned>(static_cast<unsigned char>((*bytes)[0])) << 8) |
-           static_cast<unsigned char>((*bytes)[1]);
+    unsigned value = 0;
+    for (const char c : digits) {
+        const int digit = base == 16 ? hexDigitValue(c) : isDecimalDigit(c) ? c - '0' : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * base + static_cast<unsigned>(digit);
+    }
+    return value;
 }
 
-std::string fourHex(unsigned value)
+std::string fourDigits(unsigned value, const char* format)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFFU);
+    char text[16];
+    std::snprintf(text, sizeof text, format, value & 0xFFFFU);
     return text;
 }
 
-// An optional field: a letter and 1..6 hex digits. False when the letter is
-// there but no digits follow.
-bool takeField(std::string_view& rest, char letter, std::optional<std::string>& field)
+// An optional field: a letter and up to 6 hex digits, kept as they came
+// (some panels send the letter alone).
+void takeField(std::string_view& rest, char letter, std::optional<std::string>& field)
 {
     if (rest.empty() || rest.front() != letter) {
-        return true;
+        return;
     }
-    const std::string_view digits = hexRun(rest.substr(1), kAddressDigits);
-    if (digits.empty()) {
-        return false;
-    }
+    const std::string_view digits = frontRun(rest.substr(1), kAddressDigits, isHexDigit);
     field = std::string(digits);
     rest.remove_prefix(1 + digits.size());
-    return true;
+}
+
+// Checks length and CRC of the message after the CRC and length fields and
+// notes the framing they show.
+Dc09Fault checkFrame(std::uint16_t crc, std::string_view lengthField, std::string_view message, Dc09Framing& framing)
+{
+    const std::optional<unsigned> hex = fourDigitValue(lengthField, 16);
+    const std::optional<unsigned> decimal = fourDigitValue(lengthField, 10);
+    if (!hex && !decimal) {
+        return Dc09Fault::Layout;
+    }
+    const std::size_t size = message.size();
+    if (hex == size || decimal == size) {
+        framing.decimalLength = hex != size;
+        return crc == dc09Crc(message) ? Dc09Fault::None : Dc09Fault::Crc;
+    }
+    if (hex == size + 1) {
+        framing.countsCr = true;
+        return crc == dc09Crc("\r", dc09Crc(message)) ? Dc09Fault::None : Dc09Fault::Crc;
+    }
+    return Dc09Fault::Length;
 }
 
 } // namespace
 
+bool startsLikeDc09Message(std::string_view bytes)
+{
+    return (bytes.size() > 8 && bytes[8] == '"') || (bytes.size() > 6 && bytes[6] == '"');
+}
+
 Dc09Parse parseDc09Frame(std::string_view frame)
 {
     Dc09Parse result;
-    if (frame.size() < 8) {
+    Dc09Header& header = result.header;
+    // Where the id token's quote stands tells four hex digits of CRC from two bytes.
+    std::size_t crcSize = 4;
+    std::optional<unsigned> crc;
+    if (frame.size() > 8 && frame[8] == '"') {
+        crc = fourDigitValue(frame.substr(0, 4), 16);
+    }
+    if (!crc && frame.size() > 6 && frame[6] == '"') {
+        crcSize = 2;
+        crc = static_cast<unsigned>(static_cast<unsigned char>(frame[0])) << 8 | static_cast<unsigned char>(frame[1]);
+        header.framing.binaryCrc = true;
+    }
+    if (!crc) {
         return result;
     }
-    const std::optional<unsigned> crc = hexValue(frame.substr(0, 4));
-    const std::optional<unsigned> length = hexValue(frame.substr(4, 4));
-    std::string_view message = frame.substr(8);
-    if (!crc || !length || message.empty() || message.front() != '"') {
-        return result;
-    }
-    if (*length != message.size()) {
-        result.fault = Dc09Fault::Length;
-        return result;
-    }
-    if (*crc != dc09Crc(message)) {
-        result.fault = Dc09Fault::Crc;
+    const std::string_view message = frame.substr(crcSize + kLengthDigits);
+    const Dc09Fault fault =
+        checkFrame(static_cast<std::uint16_t>(*crc), frame.substr(crcSize, kLengthDigits), message, header.framing);
+    if (fault != Dc09Fault::None) {
+        result.fault = fault;
         return result;
     }
 
-    Dc09Header& header = result.header;
     std::string_view rest = message.substr(1);
     const std::size_t quote = rest.find('"');
     if (quote == std::string_view::npos || quote == 0) {
@@ -99,18 +146,18 @@ Dc09Parse parseDc09Frame(std::string_view frame)
     header.sequence = std::string(rest.substr(0, 4));
     rest.remove_prefix(4);
 
-    if (!takeField(rest, 'R', header.receiver) || !takeField(rest, 'L', header.prefix)) {
-        return result;
+    takeField(rest, 'R', header.receiver);
+    takeField(rest, 'L', header.prefix);
+    if (!rest.empty() && rest.front() == '#') {
+        const std::string_view account = frontRun(rest.substr(1), kMaxAccount + 1, isAccountCharacter);
+        if (!account.empty() && (account.size() < kMinAccount || account.size() > kMaxAccount)) {
+            return result;
+        }
+        if (!account.empty()) {
+            header.account = std::string(account);
+        }
+        rest.remove_prefix(1 + account.size());
     }
-    if (rest.empty() || rest.front() != '#') {
-        return result;
-    }
-    const std::string_view account = hexRun(rest.substr(1), kMaxAccount + 1);
-    if (account.size() < kMinAccount || account.size() > kMaxAccount) {
-        return result;
-    }
-    header.account = std::string(account);
-    rest.remove_prefix(1 + account.size());
     if (rest.empty() || rest.front() != '[') {
         return result;
     }
@@ -159,18 +206,39 @@ std::optional<Dc09Content> parseDc09Content(std::string_view body)
 
 std::optional<std::string_view> unpaddedBody(std::string_view decrypted)
 {
-    const std::size_t bar = decrypted.find('|');
-    if (bar == std::string_view::npos) {
+    const std::size_t end = decrypted.find_first_of("|[]");
+    if (end == std::string_view::npos || end == 0 || decrypted[end] == '[') {
         return std::nullopt;
     }
-    return decrypted.substr(bar + 1);
+    if (end > kMaxPad) {
+        const std::string_view pad = decrypted.substr(0, end);
+        const bool dialler = end == kLongPad && std::all_of(pad.begin(), pad.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= kLongPadFirst && byte <= kLongPadLast;
+        });
+        if (!dialler) {
+            return std::nullopt;
+        }
+    }
+    return decrypted[end] == '|' ? decrypted.substr(end + 1) : decrypted.substr(end);
 }
 
-std::string frameDc09Message(std::string_view message)
+std::string frameDc09Message(std::string_view message, const Dc09Framing& framing)
 {
+    std::uint16_t crc = dc09Crc(message);
+    std::size_t length = message.size();
+    if (framing.countsCr) {
+        crc = dc09Crc("\r", crc);
+        ++length;
+    }
     std::string frame = "\n";
-    frame += fourHex(dc09Crc(message));
-    frame += fourHex(static_cast<unsigned>(message.size()));
+    if (framing.binaryCrc) {
+        frame.push_back(static_cast<char>(crc >> 8));
+        frame.push_back(static_cast<char>(crc & 0xFFU));
+    } else {
+        frame += fourDigits(crc, "%04X");
+    }
+    frame += fourDigits(static_cast<unsigned>(length), framing.decimalLength ? "%04u" : "%04X");
     frame.append(message);
     frame.push_back('\r');
     return frame;
@@ -187,8 +255,10 @@ std::string dc09Addressing(const Dc09Header& header)
         fields += 'L';
         fields += *header.prefix;
     }
-    fields += '#';
-    fields += header.account;
+    if (header.account) {
+        fields += '#';
+        fields += *header.account;
+    }
     return fields;
 }
 
@@ -199,17 +269,17 @@ std::string dc09Reply(std::string_view token, const Dc09Header& header)
     message += '"';
     message += dc09Addressing(header);
     message += "[]";
-    return frameDc09Message(message);
+    return frameDc09Message(message, header.framing);
 }
 
-std::string dc09Nak(std::int64_t nowUtc)
+std::string dc09Nak(std::int64_t nowUtc, const Dc09Framing& framing)
 {
-    return frameDc09Message("\"NAK\"0000R0L0A0[]" + formatDc09Timestamp(nowUtc));
+    return frameDc09Message("\"NAK\"0000R0L0A0[]" + formatDc09Timestamp(nowUtc), framing);
 }
 
 std::string dc09EncryptedAck(const Dc09Header& header, std::string_view cipherText)
 {
-    return frameDc09Message("\"*ACK\"" + dc09Addressing(header) + "[" + toHex(cipherText));
+    return frameDc09Message("\"*ACK\"" + dc09Addressing(header) + "[" + toHex(cipherText), header.framing);
 }
 
 std::string dc09AckClearText(std::int64_t nowUtc) { return "|]" + formatDc09Timestamp(nowUtc); }

@@ -10,6 +10,9 @@ target_sources(dravnik_receivers PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sia_codes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sia_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/links.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/repeat_memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recent_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/intake.cpp
   ${CMAKE_CURRENT_LIST_DIR}/receiver.cpp
 )

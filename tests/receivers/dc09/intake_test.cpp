@@ -32,6 +32,8 @@ std::string frame(std::string_view token, std::string_view sequence, std::string
     return framed.substr(1, framed.size() - 2);
 }
 
+std::int64_t at(std::string_view stamp) { return parseDc09Timestamp(stamp).value(); }
+
 // What an encrypted answer says in clear, without its pad.
 std::string clearAnswer(const std::string& answer, const std::string& key)
 {
@@ -136,41 +138,153 @@ TEST_F(Fixture, RefusalsAndWhatTheOperatorIsTold)
     }
 }
 
-TEST_F(Fixture, AResendIsAcknowledgedButJournaledOnce)
+TEST_F(Fixture, ARetryIsJournaledOnceARestartedDiallerEveryTime)
 {
+    keys["5555"] = {kKey128};
+    const auto kind = [this](const std::string& message, std::int64_t now) {
+        const Dc09Verdict verdict = intake.take(message, now);
+        intake.acknowledged(verdict, now);
+        return verdict.kind;
+    };
+    // The same bytes again; the same message re-encrypted (another pad); re-stamped by a
+    // dialler that waited for its answer in vain (jvanovost/dc09_spt: 5 s and half a second).
     const std::string first = frame("SIA-DCS", "0007", "1234", "#1234|Nri1/BA01", kNow);
-    Dc09Verdict verdict = intake.take(first, kNow);
+    const Dc09Verdict verdict = intake.take(first, kNow);
     ASSERT_EQ(verdict.kind, Kind::Events);
-    // Not yet acknowledged (the journal may still refuse it): a resend is new.
-    EXPECT_EQ(intake.take(first, kNow).kind, Kind::Events);
+    EXPECT_EQ(intake.take(first, kNow).kind, Kind::Events); // not yet acknowledged: the journal may still refuse it
     intake.acknowledged(verdict, kNow);
-
-    // Resent with a fresh time stamp: the same message.
-    Dc09Verdict again = intake.take(frame("SIA-DCS", "0007", "1234", "#1234|Nri1/BA01", kNow + 30), kNow + 30);
+    const Dc09Verdict again = intake.take(first, kNow + 3);
     EXPECT_EQ(again.kind, Kind::Repeat);
     EXPECT_EQ(again.answer, verdict.answer);
     EXPECT_TRUE(again.lines.empty());
+    EXPECT_EQ(kind(frame("ADM-CID", "0100", "5555", "#5555|1130 01 003", kNow, &kKey128), kNow), Kind::Events);
+    EXPECT_EQ(kind(frame("ADM-CID", "0100", "5555", "#5555|1130 01 003", kNow, &kKey128, 'y'), kNow + 6), Kind::Repeat);
+    EXPECT_EQ(kind(frame("ADM-CID", "0100", "5555", "#5555|1130 01 003", kNow + 6, &kKey128), kNow + 6), Kind::Repeat);
 
-    // Another sequence or other content is another event.
-    EXPECT_EQ(intake.take(frame("SIA-DCS", "0008", "1234", "#1234|Nri1/BA01", kNow), kNow).kind, Kind::Events);
-    EXPECT_EQ(intake.take(frame("SIA-DCS", "0007", "1234", "#1234|Nri1/BA02", kNow), kNow).kind, Kind::Events);
-    EXPECT_EQ(intake.take(frame("SIA-DCS", "0007", "4321", "#4321|Nri1/BA01", kNow), kNow).kind, Kind::Events);
+    // A communicator restarts and numbers from 0001 again: its E130, R130, E401 of 30 s and
+    // 60 s later, stamped then, are new events every time.
+    const std::vector<std::string> restarted = {"1130 01 003", "3130 01 003", "1401 01 002"};
+    for (const std::int64_t later : {0, 30, 60}) {
+        for (std::size_t i = 0; i < restarted.size(); ++i) {
+            const std::string sequence = "000" + std::to_string(i + 1);
+            EXPECT_EQ(kind(frame("ADM-CID", sequence, "5555", "#5555|" + restarted[i], kNow + 100 + later, &kKey128),
+                           kNow + 100 + later),
+                      Kind::Events)
+                << later << " s, " << restarted[i];
+        }
+    }
 
-    // After the window the same sequence and content are a new event.
-    const std::int64_t later = kNow + Dc09Intake::kRepeatWindowSeconds + 1;
-    EXPECT_EQ(intake.take(frame("SIA-DCS", "0007", "1234", "#1234|Nri1/BA01", later), later).kind, Kind::Events);
+    // Unstamped messages are one transmission within the retry window only.
+    const std::string unstamped = frame("SIA-DCS", "0008", "1234", "#1234|Nri1/BA02", std::nullopt);
+    EXPECT_EQ(kind(unstamped, kNow), Kind::Events);
+    EXPECT_EQ(kind(unstamped, kNow + Dc09RepeatMemory::kRetryWindowSeconds), Kind::Repeat);
+    EXPECT_EQ(kind(unstamped, kNow + Dc09RepeatMemory::kRetryWindowSeconds + 30), Kind::Events);
+
+    // Another sequence, other content, another account or other R and L fields is another event.
+    EXPECT_EQ(kind(frame("SIA-DCS", "0009", "1234", "#1234|Nri1/BA01", kNow), kNow), Kind::Events);
+    EXPECT_EQ(kind(frame("SIA-DCS", "0007", "1234", "#1234|Nri1/BA03", kNow), kNow), Kind::Events);
+    EXPECT_EQ(kind(frame("SIA-DCS", "0007", "4321", "#4321|Nri1/BA01", kNow), kNow), Kind::Events);
+    const std::string otherLine = dravnik::testing::dc09Message("SIA-DCS", "0007", "1234", "#1234|Nri1/BA01",
+                                                                {.fields = "R2L0", .stamp = kNow});
+    EXPECT_EQ(kind(otherLine.substr(1, otherLine.size() - 2), kNow), Kind::Events);
 
     // Senders that number every message 0000 are never taken for a resend.
     const std::string zero = frame("SIA-DCS", "0000", "1234", "#1234|Nri1/BA01", kNow);
-    intake.acknowledged(intake.take(zero, kNow), kNow);
-    EXPECT_EQ(intake.take(zero, kNow).kind, Kind::Events);
+    EXPECT_EQ(kind(zero, kNow), Kind::Events);
+    EXPECT_EQ(kind(zero, kNow), Kind::Events);
+}
 
-    // An encrypted resend has a new pad and so other bytes: still the same message.
-    keys["5555"] = {kKey128};
-    verdict = intake.take(frame("ADM-CID", "0100", "5555", "#5555|1130 01 003", kNow, &kKey128), kNow);
-    intake.acknowledged(verdict, kNow);
-    EXPECT_EQ(intake.take(frame("ADM-CID", "0100", "5555", "#5555|1130 01 003", kNow, &kKey128, 'y'), kNow).kind,
-              Kind::Repeat);
+TEST_F(Fixture, NoReplaysNoBorrowedKeys)
+{
+    keys["1234"] = {kKey128};
+    keys["5555"] = {kKey256};
+    const std::string alarm = frame("SIA-DCS", "0041", "1234", "#1234|Nri1/BA01", kNow - 10, &kKey128);
+    const Dc09Verdict first = intake.take(alarm, kNow);
+    ASSERT_EQ(first.kind, Kind::Events);
+    const std::optional<Dc09Remembered> remembered = intake.acknowledged(first, kNow);
+    ASSERT_TRUE(remembered);
+
+    // The captured message with another sequence (in clear) and its CRC made anew.
+    const Dc09Parse parse = parseDc09Frame(alarm);
+    std::string replay = "\"*SIA-DCS\"0042R1L0#1234[" + parse.header.body;
+    replay = frameDc09Message(replay);
+    EXPECT_EQ(intake.take(replay.substr(1, replay.size() - 2), kNow + 5).kind, Kind::Repeat);
+
+    // And after a restart, from what was kept.
+    Dc09Intake restarted([this](std::string_view account) -> std::optional<SiaKeyEntry> {
+        const auto it = keys.find(account);
+        return it == keys.end() ? std::nullopt : std::optional(it->second);
+    });
+    restarted.remember(*remembered);
+    EXPECT_EQ(restarted.take(replay.substr(1, replay.size() - 2), kNow + 20).kind, Kind::Repeat);
+
+    // 1234's key cannot report for 5555, and the operator hears of it once.
+    const std::string borrowed = frame("SIA-DCS", "0043", "1234", "#5555|Nri1/BA01", kNow, &kKey128);
+    const Dc09Verdict refused = intake.take(borrowed, kNow);
+    EXPECT_EQ(refused.kind, Kind::Refused);
+    EXPECT_NE(refused.answer.find("\"DUH\"0043R1L0#1234[]"), std::string::npos);
+    EXPECT_NE(refused.notice.find("1234"), std::string::npos);
+    EXPECT_EQ(intake.take(frame("SIA-DCS", "0044", "1234", "#5555|Nri1/BA02", kNow, &kKey128), kNow).notice, "");
+    // Its own account in the data, however written, is fine.
+    EXPECT_EQ(intake.take(frame("SIA-DCS", "0045", "1234", "#001234|Nri1/BA01", kNow, &kKey128), kNow).kind,
+              Kind::Events);
+}
+
+TEST_F(Fixture, FormsRealPanelsSend)
+{
+    // eavanvalkenburg/pysiaalarm tests (case_op): the account in the data alone; the
+    // answer names it as the data does.
+    const std::string dataOnly = frameDc09Message(R"("SIA-DCS"4738R0001L0001[#006969|Nri04/OP001NM])");
+    Dc09Verdict verdict = intake.take(dataOnly.substr(1, dataOnly.size() - 2), kNow);
+    EXPECT_EQ(verdict.kind, Kind::Events);
+    ASSERT_FALSE(verdict.lines.empty());
+    EXPECT_EQ(verdict.lines.front(), "5010 186969E40104001$");
+    EXPECT_EQ(verdict.answer, frameDc09Message(R"("ACK"4738R0001L0001#006969[])"));
+
+    // Cheaterdev/sia-ha issue 3 (ELDES): CRC and length count the CR, and so does the answer.
+    verdict = intake.take(R"(F19A002B"ADM-CID"0056L9999#9999[#9999|1900 00 001])", kNow);
+    EXPECT_EQ(verdict.lines, (std::vector<std::string>{"5010 189999E90000001$"}));
+    EXPECT_EQ(verdict.answer, frameDc09Message(R"("ACK"0056L9999#9999[])", {.countsCr = true}));
+
+    // eavanvalkenburg/pysiaalarm issue 52 (Trikdis E16): a binary CRC, answered with one.
+    const std::string binary = frameDc09Message(R"("ADM-CID"0002R1L1#9413[#9413|1602 99 999])", {.binaryCrc = true});
+    verdict = intake.take(binary.substr(1, binary.size() - 2), kNow);
+    EXPECT_EQ(verdict.lines, (std::vector<std::string>{"5010 189413E60299999$"}));
+    EXPECT_EQ(verdict.answer, frameDc09Message(R"("ACK"0002R1L1#9413[])", {.binaryCrc = true}));
+
+    // schmupu/ioBroker.sia issue 19: an empty L field echoed; an account of 8 digits is no object here.
+    verdict = intake.take(R"(78FC003B"SIA-DCS"0001L#22334455[#22334455|NCQ1]_14:33:53,02-09-2020)",
+                          at("_14:33:53,02-09-2020"));
+    EXPECT_EQ(verdict.kind, Kind::Refused);
+    EXPECT_EQ(verdict.answer, frameDc09Message(R"("DUH"0001L#22334455[])"));
+    EXPECT_NE(verdict.notice.find("22334455"), std::string::npos);
+
+    // eavanvalkenburg/pysiaalarm issue 36: an account that is no hex number is answered and named.
+    verdict = intake.take(R"(7A28002F"ADM-CID"6616R0L0#foc7688[#foc7688|1351 01 000])", kNow);
+    EXPECT_EQ(verdict.answer, frameDc09Message(R"("DUH"6616R0L0#foc7688[])"));
+    EXPECT_NE(verdict.notice.find("foc7688"), std::string::npos);
+
+    // nielsfaber/alarmo issue 924 (Ajax), framed here: the photos' links come with the event.
+    const std::string photos = frameDc09Message(
+        R"("ADM-CID"0086L0#1234[#1234|1130 02 001][Vhttps://ajax-sample.com/first_photo.jpg,https://ajax-sample.com/second_photo.jpg]_16:43:06,10-07-2020)");
+    verdict = intake.take(photos.substr(1, photos.size() - 2), at("_16:43:06,10-07-2020"));
+    EXPECT_EQ(verdict.kind, Kind::Events);
+    EXPECT_EQ(verdict.lines, (std::vector<std::string>{"5010 181234E13002001$"}));
+    EXPECT_EQ(verdict.links, (std::vector<std::string>{"https://ajax-sample.com/first_photo.jpg",
+                                                       "https://ajax-sample.com/second_photo.jpg"}));
+
+    // eavanvalkenburg/pysiaalarm tests (case_null): an encrypted link test whose pad runs into "]".
+    const std::string null =
+        R"(76D80055"*NULL"0000R0L0#AAAB[B4BC8B40D0E6D959D6BEA78E88CC0B2155741A3C44FBB96D476A3E557CAD64D9)";
+    keys["AAAB"] = {std::string(16, 'A')};
+    verdict = intake.take(null, at("_18:24:52,07-05-2020"));
+    EXPECT_EQ(verdict.kind, Kind::LinkTest);
+    EXPECT_EQ(verdict.account, "AAAB");
+    EXPECT_EQ(verdict.notice, "");
+    keys["AAAB"] = {std::string(16, 'B')};
+    verdict = intake.take(null, at("_18:24:52,07-05-2020"));
+    EXPECT_EQ(verdict.kind, Kind::Refused);
+    EXPECT_NE(verdict.notice.find("не підходить"), std::string::npos);
 }
 
 TEST_F(Fixture, AnAccountKeptToEncryptionRefusesItsPlainMessages)
