@@ -77,12 +77,12 @@ TEST_F(HistoryCommandTest, CsvByDefaultWhenNotOnATerminal)
     const Outcome result = history({});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "\xEF\xBB\xBF"
-                          "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с\r\n"
-                          "08.12.25 09:00:00;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12;;\r\n"
+                          "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с;Посилання\r\n"
+                          "08.12.25 09:00:00;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12;;;\r\n"
                           "08.12.25 12:30:00;COM;1234;R401: Відновлення-Постановка користувачем;02;007;"
-                          "\"пр. \"\"Новий\"\"; 2\";;\r\n"
-                          "09.12.25 08:15:00;TCP;5555;E301: Відсутність основного живлення;00;000;вул. Садова 12;;\r\n"
-                          "09.12.25 18:30:05;GRF;5555;E130: Тривога в зоні;01;004;вул. Садова 12;09.12.25 18:31:00;55\r\n");
+                          "\"пр. \"\"Новий\"\"; 2\";;;\r\n"
+                          "09.12.25 08:15:00;TCP;5555;E301: Відсутність основного живлення;00;000;вул. Садова 12;;;\r\n"
+                          "09.12.25 18:30:05;GRF;5555;E130: Тривога в зоні;01;004;вул. Садова 12;09.12.25 18:31:00;55;\r\n");
     EXPECT_EQ(result.err, "dravnik history: пропущено пошкоджених рядків: 1 (перший: History/09.12.25.txt, рядок 2)\n");
     EXPECT_EQ(dir.read("events.txt"), journalBefore);
 }
@@ -145,7 +145,7 @@ TEST_F(HistoryCommandTest, ExitCodesAsACommandLineUserExpects)
     const Outcome empty = history({QStringLiteral("--object"), QStringLiteral("9999"), QStringLiteral("--format"),
                                QStringLiteral("csv")});
     EXPECT_EQ(empty.out, "\xEF\xBB\xBF"
-                         "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с\r\n");
+                         "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с;Посилання\r\n");
 
     const Outcome help = run({QStringLiteral("history"), QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
