@@ -124,7 +124,11 @@ Desk::Desk(Environment environment)
              tellAwaitingStay();
              m_tableFiles->BT_ClearClick();
          }},
-        {"sButton_OpenTests", [this] { m_supervision->sButton_OpenTestsClick(); }},
+        {"sButton_OpenTests",
+         [this] {
+             m_supervision->sButton_OpenTestsClick();
+             m_publisher->supervisionChanged();
+         }},
         {"sButton1", [this] { toggleSettingsPanel(); }},
         {"BT_AckAll", [this] { acknowledgeAll(); }},
         {"Label1", [this] { openDeviceManager(); }},
