@@ -127,14 +127,8 @@ std::string historyJsonLine(const core::HistoryEvent& event)
         out += "null";
     }
     if (!event.links.empty()) {
-        out += ",\"links\":[";
-        for (const std::string& link : event.links) {
-            if (out.back() != '[') {
-                out.push_back(',');
-            }
-            appendJsonString(out, link);
-        }
-        out.push_back(']');
+        out += ",\"links\":";
+        core::appendJsonStrings(out, event.links);
     }
     out += "}\n";
     return out;

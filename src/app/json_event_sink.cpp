@@ -53,14 +53,9 @@ void JsonEventSink::ready()
 void JsonEventSink::row(int row, const std::array<std::string, 7>& cells, std::string_view colour,
                         const std::vector<std::string>& links)
 {
-    m_pending += "{\"cells\":[";
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i != 0) {
-            m_pending.push_back(',');
-        }
-        appendJsonString(m_pending, cells[i]);
-    }
-    m_pending += "],\"colour\":";
+    m_pending += "{\"cells\":";
+    core::appendJsonStrings(m_pending, cells);
+    m_pending += ",\"colour\":";
     if (colour.empty()) {
         m_pending += "null";
     } else {
@@ -68,14 +63,8 @@ void JsonEventSink::row(int row, const std::array<std::string, 7>& cells, std::s
     }
     m_pending += ",\"event\":\"row\"";
     if (!links.empty()) {
-        m_pending += ",\"links\":[";
-        for (std::size_t i = 0; i < links.size(); ++i) {
-            if (i != 0) {
-                m_pending.push_back(',');
-            }
-            appendJsonString(m_pending, links[i]);
-        }
-        m_pending += "]";
+        m_pending += ",\"links\":";
+        core::appendJsonStrings(m_pending, links);
     }
     m_pending += ",\"row\":" + std::to_string(row);
     end();

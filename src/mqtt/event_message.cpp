@@ -102,14 +102,11 @@ std::optional<std::string> eventMessage(std::string_view journalLine, int number
     text(out, "address", address);
     if (!links.empty()) {
         key(out, "links");
-        out.push_back('[');
+        std::vector<std::string> texts;
         for (const std::string& link : links) {
-            if (out.back() != '[') {
-                out.push_back(',');
-            }
-            core::appendJsonString(out, core::cp1251ToUtf8(link));
+            texts.push_back(core::cp1251ToUtf8(link));
         }
-        out.push_back(']');
+        core::appendJsonStrings(out, texts);
     }
     out.push_back('}');
     return out;
