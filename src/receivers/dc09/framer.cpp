@@ -2,7 +2,6 @@
 
 #include "receivers/dc09/message.h"
 
-
 namespace dravnik::receivers {
 namespace {
 
@@ -81,8 +80,8 @@ void Dc09Framer::feed(std::string_view read, const FrameHandler& handler)
             break;
         }
     }
-    // A message whose CR has not come is taken once it reads whole.
-    if (!stopped && m_inFrame && !m_pending.empty() && parseDc09Frame(m_pending).fault == Dc09Fault::None) {
+    // A message whose CR has not come is taken once it reads whole (its length field tells when to look).
+    if (!stopped && m_inFrame && lengthFieldCounts(m_pending) && parseDc09Frame(m_pending).fault == Dc09Fault::None) {
         m_inFrame = false;
         std::string frame;
         frame.swap(m_pending);

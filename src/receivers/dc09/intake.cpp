@@ -44,7 +44,7 @@ public:
         m_text.append(field);
         return *this;
     }
-    std::string digest() const { return dc09Digest(m_text); }
+    Dc09Digest digest() const { return dc09Digest(m_text); }
 
 private:
     std::string m_text;
@@ -111,11 +111,11 @@ bool Dc09Intake::refusesPlain(std::string_view account, std::string& notice)
 
 Dc09Verdict Dc09Intake::take(std::string_view frame, std::int64_t nowUtc)
 {
-    const Dc09Parse parse = parseDc09Frame(frame);
+    Dc09Parse parse = parseDc09Frame(frame);
     if (parse.fault != Dc09Fault::None) {
         return refuse(dc09Nak(nowUtc));
     }
-    Dc09Header header = parse.header;
+    Dc09Header& header = parse.header;
     const Dc09Framing& framing = header.framing;
     const std::string_view named = header.account ? std::string_view(*header.account) : std::string_view{};
     const std::string duh = dc09Reply("DUH", header);

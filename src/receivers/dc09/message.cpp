@@ -101,6 +101,22 @@ bool startsLikeDc09Message(std::string_view bytes)
     return (bytes.size() > 8 && bytes[8] == '"') || (bytes.size() > 6 && bytes[6] == '"');
 }
 
+bool lengthFieldCounts(std::string_view frame)
+{
+    for (const std::size_t crcSize : {std::size_t{4}, std::size_t{2}}) {
+        if (frame.size() <= crcSize + kLengthDigits || frame[crcSize + kLengthDigits] != '"') {
+            continue;
+        }
+        const std::string_view field = frame.substr(crcSize, kLengthDigits);
+        const std::size_t size = frame.size() - crcSize - kLengthDigits;
+        const std::optional<unsigned> hex = fourDigitValue(field, 16);
+        if (hex == size || hex == size + 1 || fourDigitValue(field, 10) == size) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Dc09Parse parseDc09Frame(std::string_view frame)
 {
     Dc09Parse result;

@@ -57,6 +57,10 @@ Dc09Parse parseDc09Frame(std::string_view frame);
 // LF and CR is taken at its word only then.
 bool startsLikeDc09Message(std::string_view bytes);
 
+// Whether the length field of bytes that begin as a message counts them (in
+// any of the forms parseDc09Frame takes): a cheap look before a parse.
+bool lengthFieldCounts(std::string_view frame);
+
 // The data of a message after the "[" that opens it:
 //   data ] [extended] ... [_timestamp]
 struct Dc09Content {

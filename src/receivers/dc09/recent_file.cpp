@@ -5,20 +5,30 @@
 #include "receivers/hex_text.h"
 
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 namespace dravnik::receivers {
 namespace {
 
-std::string digestText(const std::string& digest) { return digest.empty() ? "-" : toHex(digest); }
+std::string digestText(const std::optional<Dc09Digest>& digest)
+{
+    return digest ? toHex(std::string_view(reinterpret_cast<const char*>(digest->data()), digest->size())) : "-";
+}
 
-std::optional<std::string> digestOf(std::string_view text)
+// nullopt: not a digest; an empty optional inside: "-", none.
+std::optional<std::optional<Dc09Digest>> digestOf(std::string_view text)
 {
     if (text == "-") {
-        return std::string{};
+        return std::optional<Dc09Digest>{};
     }
-    std::optional<std::string> digest = fromHex(text);
-    return digest && !digest->empty() ? digest : std::nullopt;
+    const std::optional<std::string> bytes = fromHex(text);
+    Dc09Digest digest{};
+    if (!bytes || bytes->size() != digest.size()) {
+        return std::nullopt;
+    }
+    std::memcpy(digest.data(), bytes->data(), digest.size());
+    return std::optional<Dc09Digest>(digest);
 }
 
 std::optional<std::int64_t> numberOf(std::string_view text)
@@ -57,12 +67,12 @@ std::optional<Dc09Remembered> parseRemembered(std::string_view line)
     }
     const std::optional<std::int64_t> when = numberOf(parts[0]);
     const std::optional<std::int64_t> stamp = parts[1] == "-" ? std::optional<std::int64_t>() : numberOf(parts[1]);
-    std::optional<std::string> transmission = digestOf(parts[2]);
-    std::optional<std::string> content = digestOf(parts[3]);
+    const std::optional<std::optional<Dc09Digest>> transmission = digestOf(parts[2]);
+    const std::optional<std::optional<Dc09Digest>> content = digestOf(parts[3]);
     if (!when || (parts[1] != "-" && !stamp) || !transmission || !content) {
         return std::nullopt;
     }
-    return Dc09Remembered{*when, {std::move(*transmission), stamp, std::move(*content)}};
+    return Dc09Remembered{*when, {*transmission, stamp, *content}};
 }
 
 Dc09RecentFile::Dc09RecentFile(std::filesystem::path path) : m_path(std::move(path)) {}
@@ -88,22 +98,19 @@ std::vector<Dc09Remembered> Dc09RecentFile::load(std::int64_t since)
     return kept;
 }
 
-void Dc09RecentFile::add(const Dc09Remembered& remembered)
-{
-    m_pending += formatRemembered(remembered) + "\r\n";
-    ++m_pendingLines;
-}
-
 void Dc09RecentFile::flush()
 {
     if (m_pending.empty()) {
         return;
     }
+    std::string lines;
+    for (const Dc09Remembered& remembered : m_pending) {
+        lines += formatRemembered(remembered) + "\r\n";
+    }
     core::AppendFile file(m_path, core::IfMissing::Create);
-    core::appendLinesDurably(file, m_pending);
+    core::appendLinesDurably(file, lines);
+    m_appended += m_pending.size();
     m_pending.clear();
-    m_appended += m_pendingLines;
-    m_pendingLines = 0;
 }
 
 void Dc09RecentFile::rewrite(const std::deque<Dc09Remembered>& remembered)
@@ -114,7 +121,6 @@ void Dc09RecentFile::rewrite(const std::deque<Dc09Remembered>& remembered)
     }
     core::replaceFileDurably(m_path, lines);
     m_pending.clear();
-    m_pendingLines = 0;
     m_appended = 0;
 }
 

@@ -33,7 +33,7 @@ public:
     std::vector<Dc09Remembered> load(std::int64_t since);
 
     // Kept in memory until the next flush.
-    void add(const Dc09Remembered& remembered);
+    void add(const Dc09Remembered& remembered) { m_pending.push_back(remembered); }
     bool hasPending() const { return !m_pending.empty(); }
     // Appends what was added, durably. Throws core::FileError; what was
     // added is then kept for the next flush.
@@ -45,8 +45,7 @@ public:
 
 private:
     std::filesystem::path m_path;
-    std::string m_pending;
-    std::size_t m_pendingLines = 0;
+    std::vector<Dc09Remembered> m_pending;
     std::size_t m_appended = 0;
 };
 

@@ -1,33 +1,34 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace dravnik::receivers {
+
+// A digest of bytes as the fingerprints hold them: 16 bytes of SHA-256.
+using Dc09Digest = std::array<unsigned char, 16>;
+Dc09Digest dc09Digest(std::string_view bytes);
 
 // What makes a journaled DC-09 message known when it comes again. Digests,
 // not the messages: the fingerprints are kept on disk.
 struct Dc09Fingerprint {
     // The transmission: account, R and L fields, sequence, token, data and
-    // extended data. Empty for a sender that numbers every message 0000,
+    // extended data. None for a sender that numbers every message 0000,
     // whose resends cannot be told from new messages.
-    std::string transmission;
+    std::optional<Dc09Digest> transmission;
     std::optional<std::int64_t> stamp; // the message's time stamp, when it has one
     // Encrypted messages: account, token, data, extended data and time stamp,
-    // whatever the sequence (which travels in clear). Empty for plain ones.
-    std::string content;
+    // whatever the sequence (which travels in clear). None for plain ones.
+    std::optional<Dc09Digest> content;
 
     bool operator==(const Dc09Fingerprint&) const = default;
 };
-
-// A digest of bytes as the fingerprints hold them (16 bytes of SHA-256).
-std::string dc09Digest(std::string_view bytes);
 
 struct Dc09Remembered {
     std::int64_t when = 0; // UTC seconds the message was acknowledged
@@ -68,13 +69,22 @@ private:
         std::int64_t when;
         std::optional<std::int64_t> stamp;
     };
+    // The digest's bits are as good as any hash's.
+    struct DigestHash {
+        std::size_t operator()(const Dc09Digest& digest) const
+        {
+            std::size_t hash = 0;
+            std::memcpy(&hash, digest.data(), sizeof hash);
+            return hash;
+        }
+    };
 
     void forgetBefore(std::int64_t time);
     void forgetOldest();
 
     std::deque<Dc09Remembered> m_order;
-    std::unordered_map<std::string, std::vector<Sent>> m_transmissions;
-    std::unordered_map<std::string, std::size_t> m_contents; // digest -> how many remembered carry it
+    std::unordered_multimap<Dc09Digest, Sent, DigestHash> m_transmissions; // in the order remembered
+    std::unordered_map<Dc09Digest, std::size_t, DigestHash> m_contents;     // how many remembered carry it
 };
 
 } // namespace dravnik::receivers
