@@ -1,12 +1,15 @@
 #include "receivers/dc09/aes_cbc.h"
 #include "receivers/dc09/intake.h"
 #include "receivers/dc09/message.h"
+#include "receivers/dc09/recent_file.h"
 #include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
 #include "support/dc09_messages.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -317,4 +320,26 @@ TEST_F(Fixture, AnAccountKeptToEncryptionRefusesItsPlainMessages)
     const Dc09Verdict relayed = intake.take(frame("ADM-CID", "0004", "1234", "#5555|1130 01 003"), kNow);
     EXPECT_EQ(relayed.kind, Kind::Refused);
     EXPECT_EQ(relayed.answer.substr(9, 5), "\"DUH\"");
+}
+
+TEST(Dc09RecentFile, KeepsTheLastMinutesAndPassesOverWhatItCannotRead)
+{
+    const dravnik::testing::TempDir dir;
+    Dc09RecentFile file(dir / "SiaRecent.txt");
+    EXPECT_TRUE(file.load(kNow).empty()); // no file yet: none, and none made
+    EXPECT_FALSE(std::filesystem::exists(dir / "SiaRecent.txt"));
+
+    const Dc09Remembered old{kNow - 400, {dc09Digest("old"), std::nullopt, std::nullopt}};
+    const Dc09Remembered plain{kNow - 10, {dc09Digest("plain"), std::nullopt, std::nullopt}};
+    const Dc09Remembered encrypted{kNow - 5, {dc09Digest("sent"), kNow - 6, dc09Digest("content")}};
+    file.add(old);
+    file.add(plain);
+    file.flush();
+    dir.write("SiaRecent.txt", dir.read("SiaRecent.txt") + "not a fingerprint\r\n12 - 00 -\r\n");
+    file.add(encrypted);
+    file.flush();
+    EXPECT_EQ(file.load(kNow - Dc09RepeatMemory::kKeepSeconds), (std::vector<Dc09Remembered>{plain, encrypted}));
+    // Written anew with what it kept.
+    EXPECT_EQ(dir.read("SiaRecent.txt"), formatRemembered(plain) + "\r\n" + formatRemembered(encrypted) + "\r\n");
+    EXPECT_EQ(parseRemembered(formatRemembered(encrypted)), encrypted);
 }
