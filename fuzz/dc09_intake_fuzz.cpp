@@ -1,8 +1,8 @@
 // Any bytes a DC-09 sender may put on a stream: framing, then the intake's
 // checks, decryption (every account has a key) and conversion.
 #include "core/report_line.h"
-#include "receivers/dc09_framer.h"
-#include "receivers/dc09_intake.h"
+#include "receivers/dc09/framer.h"
+#include "receivers/dc09/intake.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     receivers::Dc09Framer framer;
     framer.feed(bytes, [](std::string_view frame) {
-        if (frame.size() > receivers::Dc09Framer::kMaxFrame || frame.find_first_of("\r\n") != std::string_view::npos) {
+        // Only a binary CRC, the first two bytes, may hold CR or LF.
+        if (frame.size() > receivers::Dc09Framer::kMaxFrame ||
+            frame.find_first_of("\r\n", 2) != std::string_view::npos) {
             __builtin_trap();
         }
         const receivers::Dc09Verdict verdict = intake().take(frame, kNow);

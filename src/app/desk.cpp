@@ -75,6 +75,7 @@ Desk::Desk(Environment environment)
         [this](std::function<void()> task) {
             QMetaObject::invokeMethod(&m_context, std::move(task), Qt::QueuedConnection);
         });
+    m_road->keepLinksIn(m_links);
     m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_senderGate, m_env.dialogs, m_sounds);
     m_serialReceiver =
         std::make_unique<receivers::SerialReceiver>(m_receiverPort, m_controls, m_sounds, m_warnings, *m_road);
@@ -133,7 +134,11 @@ Desk::Desk(Environment environment)
              tellAwaitingStay();
              m_tableFiles->BT_ClearClick();
          }},
-        {"sButton_OpenTests", [this] { m_supervision->sButton_OpenTestsClick(); }},
+        {"sButton_OpenTests",
+         [this] {
+             m_supervision->sButton_OpenTestsClick();
+             m_publisher->supervisionChanged();
+         }},
         {"sButton1", [this] { toggleSettingsPanel(); }},
         {"BT_AckAll", [this] { acknowledgeAll(); }},
         {"Label1", [this] { openDeviceManager(); }},
@@ -165,6 +170,7 @@ void Desk::FormCreate()
     if (!m_journal.healthy()) {
         m_warnings.set("journal", std::string(kJournalUnavailable));
     }
+    m_links.load();
 
     try {
         const std::vector<std::string> ports = receivers::serialPortNames(m_env.extraSerialPorts);
@@ -271,6 +277,7 @@ mqtt::PublisherPeers Desk::publisherPeers()
 {
     return {
         .address = [this](std::string_view account) { return core::cp1251ToUtf8(m_objects.FindObjectAddress(account)); },
+        .links = [this](std::string_view journalLine) { return m_links.linksOf(journalLine); },
         .lost = [this](std::string_view account) -> std::optional<bool> {
             std::optional<bool> lost;
             for (const supervision::SupervisionRecord& record : m_supervision->records()) {

@@ -14,6 +14,7 @@
 #include "core/event_decoder.h"
 #include "core/event_table.h"
 #include "core/journal.h"
+#include "core/link_log.h"
 #include "core/object_file.h"
 #include "core/operator_session.h"
 #include "core/report_guard.h"
@@ -189,6 +190,7 @@ private:
     core::ReportGuard m_guard;
     core::EventDecoder m_decoder;
     core::AckLog m_ackLog;
+    core::LinkLog m_links{std::filesystem::path(core::kLinkFileName)};
     core::AlarmAcknowledgement m_alarms;
     core::AwaitingKeeper m_awaitingKeeper;
     receivers::RemoteCommands m_commands;

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravnik::app {
 
@@ -13,7 +14,9 @@ class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void ready() = 0;
-    virtual void row(int row, const std::array<std::string, 7>& cells, std::string_view colour) = 0; // colour empty: none
+    // colour empty: none; links that came with the event, if any
+    virtual void row(int row, const std::array<std::string, 7>& cells, std::string_view colour,
+                     const std::vector<std::string>& links) = 0;
     virtual void rowDeleted(int row) = 0;
     virtual void sound(std::string_view sound) = 0;
     virtual void status(int panel, std::string_view text) = 0;

@@ -12,7 +12,7 @@ using core::appendJsonString;
 namespace {
 
 // Display widths of the readable table.
-constexpr std::size_t kTableWidths[] = {17, 4, 6, 52, 5, 7, 30, 17, 13, 20, 9, 34, 0};
+constexpr std::size_t kTableWidths[] = {17, 4, 6, 52, 5, 7, 30, 17, 13, 20, 9, 34, 30, 0};
 
 std::size_t characters(std::string_view utf8)
 {
@@ -45,6 +45,16 @@ void nullableField(std::string& out, std::string_view name, std::string_view val
     out += "\":null";
 }
 
+std::string joined(const std::vector<std::string>& links)
+{
+    std::string text;
+    for (const std::string& link : links) {
+        text += text.empty() ? "" : " ";
+        text += link;
+    }
+    return text;
+}
+
 } // namespace
 
 std::vector<std::string> historyColumns()
@@ -57,6 +67,7 @@ std::vector<std::string> historyColumns()
     columns.emplace_back("№ рішення");
     columns.emplace_back("Рішення");
     columns.emplace_back("Коментар");
+    columns.emplace_back("Посилання");
     return columns;
 }
 
@@ -75,7 +86,8 @@ std::vector<std::string> historyCells(const core::HistoryEvent& event)
             ack ? ack->operatorName : std::string{},
             ack && ack->disposition != 0 ? std::to_string(ack->disposition) : std::string{},
             event.dispositionText,
-            ack ? ack->comment : std::string{}};
+            ack ? ack->comment : std::string{},
+            joined(event.links)};
 }
 
 std::string csvRecord(const std::vector<std::string>& fields)
@@ -144,6 +156,10 @@ std::string historyJsonLine(const core::HistoryEvent& event)
         out += "}";
     } else {
         out += "null";
+    }
+    if (!event.links.empty()) {
+        out += ",\"links\":";
+        core::appendJsonStrings(out, event.links);
     }
     out += "}\n";
     return out;

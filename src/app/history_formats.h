@@ -11,7 +11,8 @@ namespace dravnik::app {
 // The columns of a found event wherever it is shown or written: the event
 // table's seven, in its order and with its texts, then when the operator
 // acknowledged it, how many seconds it waited, who acknowledged it, the
-// disposition's number and text, and the comment (empty when not on record).
+// disposition's number and text, and the comment (empty when not on record),
+// and the links that came with it, separated by blanks.
 std::vector<std::string> historyColumns();
 std::vector<std::string> historyCells(const core::HistoryEvent& event);
 

@@ -50,22 +50,23 @@ void JsonEventSink::ready()
     end();
 }
 
-void JsonEventSink::row(int row, const std::array<std::string, 7>& cells, std::string_view colour)
+void JsonEventSink::row(int row, const std::array<std::string, 7>& cells, std::string_view colour,
+                        const std::vector<std::string>& links)
 {
-    m_pending += "{\"cells\":[";
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i != 0) {
-            m_pending.push_back(',');
-        }
-        appendJsonString(m_pending, cells[i]);
-    }
-    m_pending += "],\"colour\":";
+    m_pending += "{\"cells\":";
+    core::appendJsonStrings(m_pending, cells);
+    m_pending += ",\"colour\":";
     if (colour.empty()) {
         m_pending += "null";
     } else {
         appendJsonString(m_pending, colour);
     }
-    m_pending += ",\"event\":\"row\",\"row\":" + std::to_string(row);
+    m_pending += ",\"event\":\"row\"";
+    if (!links.empty()) {
+        m_pending += ",\"links\":";
+        core::appendJsonStrings(m_pending, links);
+    }
+    m_pending += ",\"row\":" + std::to_string(row);
     end();
 }
 

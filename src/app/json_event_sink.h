@@ -18,7 +18,8 @@ public:
     ~JsonEventSink() override;
 
     void ready() override;
-    void row(int row, const std::array<std::string, 7>& cells, std::string_view colour) override;
+    void row(int row, const std::array<std::string, 7>& cells, std::string_view colour,
+                     const std::vector<std::string>& links) override;
     void rowDeleted(int row) override;
     void sound(std::string_view sound) override;
     void status(int panel, std::string_view text) override;

@@ -9,7 +9,7 @@ void forwardTableEvents(EventSink& sink, core::EventTable& table, core::Signal<i
 {
     rowFilled.connect([&sink, &table](int row) {
         const core::TableRow& filled = table.row(row);
-        sink.row(row, filled.cells, core::colourName(filled.colour));
+        sink.row(row, filled.cells, core::colourName(filled.colour), filled.links);
     });
     table.rowRemoved.connect([&sink](int row) { sink.rowDeleted(row); });
     status.changed.connect([&sink](int panel, const std::string& text) {

@@ -29,11 +29,16 @@ void TerminalEventSink::ready()
     line(kDim, "Дравнік готовий. Команди: set, click, key, answer, file, get, ack, quit.");
 }
 
-void TerminalEventSink::row(int, const std::array<std::string, 7>& cells, std::string_view colour)
+void TerminalEventSink::row(int, const std::array<std::string, 7>& cells, std::string_view colour,
+                            const std::vector<std::string>& links)
 {
-    // Date and time, port, object, event, group, zone, address.
-    line(ansiStyleOf(colour), cells[0] + "  " + cells[1] + "  " + cells[2] + "  " + cells[3] + "  гр." + cells[4] +
-                              " зона " + cells[5] + (cells[6].empty() ? "" : "  " + cells[6]));
+    // Date and time, port, object, event, group, zone, address, links.
+    std::string text = cells[0] + "  " + cells[1] + "  " + cells[2] + "  " + cells[3] + "  гр." + cells[4] + " зона " +
+                       cells[5] + (cells[6].empty() ? "" : "  " + cells[6]);
+    for (const std::string& link : links) {
+        text += "  " + link;
+    }
+    line(ansiStyleOf(colour), text);
 }
 
 void TerminalEventSink::rowDeleted(int) {}

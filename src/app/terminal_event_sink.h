@@ -13,7 +13,8 @@ public:
     explicit TerminalEventSink(std::FILE* out) : m_out(out) {}
 
     void ready() override;
-    void row(int row, const std::array<std::string, 7>& cells, std::string_view colour) override;
+    void row(int row, const std::array<std::string, 7>& cells, std::string_view colour,
+                     const std::vector<std::string>& links) override;
     void rowDeleted(int row) override;
     void sound(std::string_view sound) override;
     void status(int panel, std::string_view text) override;

@@ -9,6 +9,7 @@
 #include "mqtt/publisher.h"
 #include "mqtt/topics.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -100,9 +101,13 @@ void ViewerSeat::received(const mqtt::MqttMessage& message)
     if (!report || !record || !remember(number, line)) {
         return;
     }
+    std::vector<std::string> links;
+    for (const QJsonValue link : event.value(QStringLiteral("links")).toArray()) {
+        links.push_back(link.toString().toStdString());
+    }
     m_decoder.ShowEvent(core::portTagOf(record->tag), *report,
                         {record->when, event.value(QStringLiteral("address")).toString().toStdString(), number,
-                         core::cp1251ToUtf8(record->tag)});
+                         core::cp1251ToUtf8(record->tag), std::move(links)});
 }
 
 } // namespace dravnik::app

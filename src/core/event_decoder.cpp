@@ -36,11 +36,11 @@ EventDecoder::EventDecoder(EventTable& table, ObjectFile& objects, const Journal
     }
 }
 
-void EventDecoder::AddEvent(PortTag tag, std::string_view line)
+void EventDecoder::AddEvent(PortTag tag, std::string_view line, const std::vector<std::string>& links)
 {
-    show(tag, line, [this, line] {
+    show(tag, line, [this, line, &links] {
         return EventContext{m_clock.now(), cp1251ToUtf8(m_objects.FindObjectAddress(account(line))),
-                            m_journal.JournalLineCount()};
+                            m_journal.JournalLineCount(), {}, links};
     });
 }
 
@@ -53,7 +53,7 @@ int EventDecoder::ShowRestored(PortTag tag, std::string_view line, const LocalDa
 {
     return show(tag, line, [this, line, &since, &port] {
         return EventContext{since, cp1251ToUtf8(m_objects.FindObjectAddress(account(line))),
-                            m_journal.JournalLineCount(), std::move(port), true};
+                            m_journal.JournalLineCount(), std::move(port), {}, true};
     });
 }
 
@@ -88,6 +88,7 @@ int EventDecoder::show(PortTag tag, std::string_view line, const std::function<E
         m_table.setCell(target, 4, cp1251ToUtf8(group(line)));
         m_table.setCell(target, 5, cp1251ToUtf8(zone(line)));
         m_table.setCell(target, 6, shown.address);
+        m_table.setLinks(target, shown.links);
 
         if (!look.restore && sounds.hasBeforeColour) {
             play(sounds.beforeColour);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravnik::core {
 
@@ -35,6 +36,7 @@ struct EventContext {
     std::string address; // UTF-8
     int dayCount = 0;     // the day's journal lines, this report's included
     std::string port;     // the source as journaled; empty: the tag's own name
+    std::vector<std::string> links; // that came with the event (a photo, a video clip)
     bool restored = false; // an alarm that waited when the console last stopped: no sound
 };
 
@@ -49,8 +51,9 @@ public:
     EventDecoder(EventTable& table, ObjectFile& objects, const Journal& journal, const Clock& clock,
                  SoundPlayer& sounds, StatusBar& status, const ControlSet& controls);
 
-    // The time now, the address from the object file, the journal's count.
-    void AddEvent(PortTag tag, std::string_view line);
+    // The time now, the address from the object file, the journal's count,
+    // and the links that came with the report.
+    void AddEvent(PortTag tag, std::string_view line, const std::vector<std::string>& links = {});
     // A report shown as the desk showed it. Returns its row, 0 when its
     // category is hidden from the table.
     int ShowEvent(PortTag tag, std::string_view line, const EventContext& context);

@@ -111,6 +111,17 @@ void EventTable::setAwaiting(int row, std::uint64_t alarm)
     }
 }
 
+const std::vector<std::string>& EventTable::links(int row) const { return this->row(row).links; }
+
+void EventTable::setLinks(int row, std::vector<std::string> links)
+{
+    TableRow& target = mutableRow(row);
+    if (target.links != links) {
+        target.links = std::move(links);
+        rowChanged(row);
+    }
+}
+
 void EventTable::appendRow()
 {
     const int index = rowCount();
@@ -136,7 +147,7 @@ void EventTable::clearRowsFrom(int first)
 {
     for (int r = first < 1 ? 1 : first; r < rowCount(); ++r) {
         TableRow& target = m_rows[static_cast<std::size_t>(r)];
-        if (target.colour != RowColour::None || target.centred != 0 || target.awaiting != 0 ||
+        if (target.colour != RowColour::None || target.centred != 0 || target.awaiting != 0 || !target.links.empty() ||
             target.cells != std::array<std::string, kColumnCount>{}) {
             target = TableRow{};
             rowChanged(r);

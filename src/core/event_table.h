@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravnik::core {
 
@@ -31,6 +32,8 @@ struct TableRow {
     // The alarm this row waits to have acknowledged; 0 when none. Kept in the
     // row so the mark moves with it when older rows are dropped.
     std::uint64_t awaiting = 0;
+    // Links that came with the event (a photo, a video clip), for the operator to open.
+    std::vector<std::string> links;
 };
 
 // The event table SG. Row 0 is the header; data rows follow oldest first and
@@ -53,6 +56,8 @@ public:
     void setCentred(int row, int column, bool centred);
     std::uint64_t awaiting(int row) const;
     void setAwaiting(int row, std::uint64_t alarm);
+    const std::vector<std::string>& links(int row) const;
+    void setLinks(int row, std::vector<std::string> links);
     const TableRow& row(int row) const;
 
     void appendRow();              // one empty row at the bottom

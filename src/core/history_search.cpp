@@ -5,6 +5,7 @@
 #include "core/cp1251.h"
 #include "core/dispositions.h"
 #include "core/line_reader.h"
+#include "core/link_log.h"
 #include "core/object_file.h"
 #include "core/report_line.h"
 
@@ -162,6 +163,11 @@ std::vector<JournalFile> auditFilesIn(const std::filesystem::path& workFolder)
     return datedFilesIn(workFolder, ".audit.txt", kAuditFileName);
 }
 
+std::vector<JournalFile> linkFilesIn(const std::filesystem::path& workFolder)
+{
+    return datedFilesIn(workFolder, ".links.txt", kLinkFileName);
+}
+
 std::vector<JournalFile> journalFilesFor(const std::vector<JournalFile>& files, std::optional<CalendarDate> from,
                                          std::optional<CalendarDate> to)
 {
@@ -230,6 +236,23 @@ HistorySummary searchHistory(const std::filesystem::path& workFolder, const Hist
     if (summary.cancelled) {
         return summary;
     }
+    // Links are written with the event: in the file of its day.
+    std::unordered_map<std::string, std::deque<std::vector<std::string>>> links;
+    readLines(journalFilesFor(linkFilesIn(workFolder), filter.from, filter.to), summary, stop,
+              [&](std::string_view line) {
+                  std::optional<LinkRecord> linked = parseLinkLine(line);
+                  if (!linked) {
+                      return false;
+                  }
+                  const std::optional<JournalRecord> record = parseJournalLine(linked->journalLine);
+                  if (record && filter.matches(*record)) {
+                      links[linked->journalLine].push_back(std::move(linked->links));
+                  }
+                  return true;
+              });
+    if (summary.cancelled) {
+        return summary;
+    }
 
     AddressBook addresses(workFolder);
     const std::optional<DispositionList> dispositions = dispositionsOf(workFolder, summary);
@@ -249,6 +272,15 @@ HistorySummary searchHistory(const std::filesystem::path& workFolder, const Hist
                 }
                 if (acked->second.empty()) {
                     acknowledgements.erase(acked);
+                }
+            }
+            if (const auto linked = links.find(event.journalLine); linked != links.end()) {
+                for (const std::string& link : linked->second.front()) {
+                    event.links.push_back(cp1251ToUtf8(link));
+                }
+                linked->second.pop_front();
+                if (linked->second.empty()) {
+                    links.erase(linked);
                 }
             }
             ++summary.found;

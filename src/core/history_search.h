@@ -31,6 +31,8 @@ std::vector<JournalFile> ackFilesIn(const std::filesystem::path& workFolder);
 
 // The operator-action log the same way: History/dd.mm.yy.audit.txt, then Audit.txt.
 std::vector<JournalFile> auditFilesIn(const std::filesystem::path& workFolder);
+// The links that came with events: History/dd.mm.yy.links.txt, then Links.txt.
+std::vector<JournalFile> linkFilesIn(const std::filesystem::path& workFolder);
 
 // The files that may hold lines dated within from..to. The noon move puts
 // into a day's file the lines since the move before it (normally from the
@@ -65,6 +67,7 @@ struct HistoryEvent {
     std::string journalLine; // as the file holds it (Windows-1251)
     std::optional<AckRecord> acknowledgement; // who acknowledged it, when, after how long, with what disposition
     std::string dispositionText; // the disposition's text as the list has it now; empty when none or unknown
+    std::vector<std::string> links;           // that came with the event (a photo, a video clip), UTF-8
 };
 
 // A line that is not a journal line.
@@ -84,9 +87,9 @@ struct HistorySummary {
 
 // Reads the journal files of a working folder that may hold the dates the
 // filter asks for, oldest first, a piece at a time, and calls found for
-// each matching event in journal order, with its acknowledgement where one
-// is on record (joined by the journal line; two equal lines take theirs in
-// order). Only the acknowledgements of matching events are held, never the
+// each matching event in journal order, with its acknowledgement and its
+// links where they are on record (joined by the journal line; two equal
+// lines take theirs in order). Only the acknowledgements of matching events are held, never the
 // history. Blank lines are passed over; other lines that cannot be read are
 // counted as damaged; a file that cannot be read is reported and the search
 // goes on with the next (a broken Dispositions.txt too: the numbers then

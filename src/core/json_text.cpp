@@ -77,4 +77,16 @@ void appendJsonString(std::string& out, std::string_view text)
     out.push_back('"');
 }
 
+void appendJsonStrings(std::string& out, std::span<const std::string> texts)
+{
+    out.push_back('[');
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i != 0) {
+            out.push_back(',');
+        }
+        appendJsonString(out, texts[i]);
+    }
+    out.push_back(']');
+}
+
 } // namespace dravnik::core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,8 @@ namespace dravnik::core {
 // and control characters escaped, malformed UTF-8 replaced by U+FFFD, so any
 // byte sequence gives valid JSON.
 void appendJsonString(std::string& out, std::string_view text);
+
+// Appends the texts as a JSON array of such strings.
+void appendJsonStrings(std::string& out, std::span<const std::string> texts);
 
 } // namespace dravnik::core

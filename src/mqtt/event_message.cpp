@@ -67,7 +67,8 @@ std::string isoLocalTime(const core::LocalDateTime& time)
     return buffer;
 }
 
-std::optional<std::string> eventMessage(std::string_view journalLine, int number, std::string_view address)
+std::optional<std::string> eventMessage(std::string_view journalLine, int number, std::string_view address,
+                                        const std::vector<std::string>& links)
 {
     const std::optional<std::string> report = core::forwardedLine(journalLine);
     if (!report) {
@@ -99,6 +100,14 @@ std::optional<std::string> eventMessage(std::string_view journalLine, int number
     text(out, "group", core::cp1251ToUtf8(core::group(*report)));
     text(out, "zone", core::cp1251ToUtf8(core::zone(*report)));
     text(out, "address", address);
+    if (!links.empty()) {
+        key(out, "links");
+        std::vector<std::string> texts;
+        for (const std::string& link : links) {
+            texts.push_back(core::cp1251ToUtf8(link));
+        }
+        core::appendJsonStrings(out, texts);
+    }
     out.push_back('}');
     return out;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravnik::mqtt {
 
@@ -15,10 +16,12 @@ std::string isoLocalTime(const core::LocalDateTime& time);
 // The JSON object published for one journal line: the line as written, its
 // number in the day's journal (from 1), the time with its offset, port tag,
 // object, event key, its Ukrainian text, category (1..6, 0 for none),
-// whether it is a restore, group, zone and the object's address (UTF-8).
-// A repeat of a line carries the same line and number, so subscribers can
-// drop it. Nothing for a line that holds no report (not 42 characters).
-std::optional<std::string> eventMessage(std::string_view journalLine, int number, std::string_view address);
+// whether it is a restore, group, zone, the object's address (UTF-8) and,
+// when the event came with any, its links. A repeat of a line carries the
+// same line and number, so subscribers can drop it. Nothing for a line that
+// holds no report (not 42 characters).
+std::optional<std::string> eventMessage(std::string_view journalLine, int number, std::string_view address,
+                                        const std::vector<std::string>& links = {});
 
 // The retained state of one object: its account, address, supervision
 // ("heard", "lost"; absent for an object not supervised) and its last event

@@ -60,4 +60,13 @@ std::vector<MqttMessage> discoveryMessages(std::string_view prefix, std::string_
     };
 }
 
+std::vector<MqttMessage> discoveryRemovals(std::string_view prefix, std::string_view account)
+{
+    std::vector<MqttMessage> removals = discoveryMessages(prefix, account);
+    for (MqttMessage& message : removals) {
+        message.payload.clear();
+    }
+    return removals;
+}
+
 } // namespace dravnik::mqtt

@@ -16,4 +16,7 @@ inline constexpr std::string_view kDiscoveryPrefix = "homeassistant";
 // objects without configuring anything.
 std::vector<MqttMessage> discoveryMessages(std::string_view prefix, std::string_view account);
 
+// Empty retained messages on the same topics: Home Assistant forgets the object.
+std::vector<MqttMessage> discoveryRemovals(std::string_view prefix, std::string_view account);
+
 } // namespace dravnik::mqtt

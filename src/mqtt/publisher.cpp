@@ -65,7 +65,8 @@ void Publisher::defineControls(core::ControlSet& controls)
 
 Publisher::Publisher(core::Journal& journal, core::ControlSet& controls, MqttLink& link, CursorFile cursor,
                      core::StatusWarnings& warnings, core::Defer defer, PublisherPeers peers, std::string clientId)
-    : m_journal(journal), m_controls(controls), m_link(link), m_cursorFile(std::move(cursor)), m_warnings(warnings),
+    : m_journal(journal), m_controls(controls), m_link(link), m_cursorFile(std::move(cursor)),
+      m_announcedFile(m_cursorFile.path().parent_path() / kAnnouncedFileName), m_warnings(warnings),
       m_peers(std::move(peers)), m_clientId(std::move(clientId)), m_onBox(controls.at("CB_MqttOn")),
       m_stateLabel(controls.at("Label_MqttState")), m_pumpLater(defer, 0, [this] { pump(); }),
       m_objectStatesLater(defer, kObjectStateMilliseconds, [this] { publishObjectStates(); }),
@@ -190,15 +191,54 @@ void Publisher::linkStateChanged(LinkState state)
     }
 }
 
+void Publisher::supervisionChanged()
+{
+    if (m_on && m_state == LinkState::Connected) {
+        announceObjects();
+    }
+}
+
 void Publisher::announceObjects()
 {
-    if (!m_discovery) {
+    const std::set<AnnouncedObjects::Object> before = m_announcedFile.load();
+    std::set<AnnouncedObjects::Object> now;
+    for (const std::string& account : m_peers.supervisedAccounts()) {
+        now.emplace(m_prefix, account);
+    }
+    std::set<AnnouncedObjects::Object> kept;
+    for (const auto& object : before) {
+        const auto& [prefix, account] = object;
+        const bool supervised = now.contains(object);
+        if (supervised && m_discovery) {
+            continue;
+        }
+        for (const MqttMessage& message : discoveryRemovals(prefix, account)) {
+            if (!m_link.publish(message)) {
+                kept.insert(object); // taken back at the next connection
+            }
+        }
+        if (!supervised) {
+            // Gone from the list: its retained state goes too, and no pending one replaces it.
+            m_objectEvents.erase(account);
+            m_link.publish({objectTopic(prefix, account), std::string(), true});
+        }
+    }
+    if (m_discovery) {
+        for (const auto& [prefix, account] : now) {
+            for (const MqttMessage& message : discoveryMessages(prefix, account)) {
+                if (m_link.publish(message)) {
+                    kept.emplace(prefix, account);
+                }
+            }
+        }
+    }
+    if (kept == before) {
         return;
     }
-    for (const std::string& account : m_peers.supervisedAccounts()) {
-        for (const MqttMessage& message : discoveryMessages(m_prefix, account)) {
-            m_link.publish(message);
-        }
+    try {
+        m_announcedFile.save(kept);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "dravnik: MQTT: %s\n", error.what());
     }
 }
 
@@ -241,7 +281,9 @@ void Publisher::pump()
         }
         const std::string_view account = core::account(*report);
         std::string address = m_peers.address(account);
-        MqttMessage event{m_eventsTopic, *eventMessage(line, m_follower.cursor() + offset + 1, address), false};
+        const std::vector<std::string> links = m_peers.links ? m_peers.links(line) : std::vector<std::string>{};
+        MqttMessage event{m_eventsTopic, *eventMessage(line, m_follower.cursor() + offset + 1, address, links),
+                          false};
         const std::optional<int> id = m_link.publish(event);
         if (!id) {
             break; // the connection just ended; its state change is on the way

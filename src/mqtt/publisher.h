@@ -6,6 +6,7 @@
 #include "core/journal_follower.h"
 #include "core/status_warnings.h"
 #include "core/timer.h"
+#include "mqtt/announced_objects.h"
 #include "mqtt/broker_settings.h"
 #include "mqtt/cursor_file.h"
 #include "mqtt/mqtt_link.h"
@@ -32,6 +33,7 @@ std::string_view stateText(LinkState state);
 // What the publisher asks of the rest of the desk.
 struct PublisherPeers {
     std::function<std::string(std::string_view account)> address;     // UTF-8, empty when unknown
+    std::function<std::vector<std::string>(std::string_view journalLine)> links; // that came with the event
     std::function<std::optional<bool>(std::string_view account)> lost; // nothing: not supervised
     std::function<std::vector<std::string>()> supervisedAccounts;
     std::function<void(const std::string&)> tell;                      // a box for the operator
@@ -50,7 +52,9 @@ struct PublisherPeers {
 // Beside the events it keeps <prefix>/status ("online", and "offline" as the
 // broker's last will), each object's last event and supervision state under
 // <prefix>/objects/<object> (retained, a moment after the event), and
-// optionally Home Assistant's discovery messages for the supervised objects.
+// optionally Home Assistant's discovery messages for the supervised objects,
+// taken back (with the object's state) when an object leaves the list; what
+// was announced is kept beside the cursor file.
 class Publisher final {
 public:
     static constexpr int kWindow = 64;
@@ -83,6 +87,9 @@ public:
     bool forwarding() const;
     // At exit: "offline" goes out and the cursor file is written.
     void shutDown();
+    // The supervision list was read again: objects that left it leave Home
+    // Assistant and their state topic goes (now, or at the next connection).
+    void supervisionChanged();
 
     LinkState state() const { return m_state; }
     int cursor() const { return m_follower.cursor(); }
@@ -101,6 +108,7 @@ private:
     void pump();
     void advance();
     void saveMark();
+    // Announces the supervised objects and takes back those no longer supervised.
     void announceObjects();
     void publishObjectStates();
 
@@ -108,6 +116,7 @@ private:
     core::ControlSet& m_controls;
     MqttLink& m_link;
     CursorFile m_cursorFile;
+    AnnouncedObjects m_announcedFile;
     core::StatusWarnings& m_warnings;
     PublisherPeers m_peers;
     std::string m_clientId;

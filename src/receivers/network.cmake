@@ -1,11 +1,10 @@
-# The TCP, UDP and DC-09 servers of the server group, on Qt's non-blocking sockets.
+# The TCP and UDP servers of the server group, on Qt's non-blocking sockets.
 target_sources(dravnik_receivers PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/accept_retry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/server_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sender_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_receiver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/udp_receiver.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dc09_receiver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_addresses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/server_group.cpp
 )

@@ -3,6 +3,7 @@
 #include "receivers/udp_datagram.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <iterator>
 #include <optional>
@@ -66,12 +67,13 @@ bool ReportRoad::refusedAsPlain(std::string_view line) const
     return m_refusesPlain && m_refusesPlain(core::account(line));
 }
 
-void ReportRoad::takeSiaEvent(std::string_view line, std::string answer, ReplyWriter reply, FrameDone done)
+void ReportRoad::takeSiaEvent(std::string_view line, std::vector<std::string> links, std::string answer,
+                              ReplyWriter reply, FrameDone done)
 {
     // The input's own answer goes where the road writes 0x06.
     enqueue({core::PortTag::Sia, Answer::AckAfterJournal, std::string(line),
              [reply = std::move(reply), answer = std::move(answer)](std::string_view) { reply(answer); },
-             std::move(done), {}});
+             std::move(done), {}, std::move(links)});
 }
 
 void ReportRoad::linkTest(std::string_view account)
@@ -148,6 +150,7 @@ void ReportRoad::journalGroup(std::vector<Waiting>& group)
     }
     try {
         m_journal.JournalAppendAll(entries);
+        keepLinks(group);
     } catch (const std::exception& error) {
         // Nothing of the group is on disk: none of its reports is answered.
         for (Waiting& waiting : group) {
@@ -155,6 +158,27 @@ void ReportRoad::journalGroup(std::vector<Waiting>& group)
                 waiting.result = {ReportOutcome::Failed, error.what()};
             }
         }
+    }
+}
+
+void ReportRoad::keepLinks(const std::vector<Waiting>& group)
+{
+    if (!m_links) {
+        return;
+    }
+    std::vector<core::LinkRecord> records;
+    for (const Waiting& waiting : group) {
+        if (!waiting.links.empty()) {
+            records.push_back({core::composeJournalLine(m_journal.lastAppendTime(), core::journalPrefix(waiting.tag),
+                                                        waiting.line),
+                               waiting.links});
+        }
+    }
+    try {
+        m_links->append(records);
+    } catch (const std::exception& error) {
+        // The events are on disk: a resend would journal them twice for the sake of a link.
+        std::fprintf(stderr, "dravnik: the links of %zu events were not kept: %s\n", records.size(), error.what());
     }
 }
 
@@ -173,7 +197,7 @@ void ReportRoad::answer(Waiting& waiting)
             break;
         case Answer::AckAfterJournal:
             waiting.reply(kAck);
-            m_decoder.AddEvent(waiting.tag, waiting.line);
+            m_decoder.AddEvent(waiting.tag, waiting.line, waiting.links);
             break;
         case Answer::CommandOrAckAfterJournal: {
             const std::optional<std::size_t> command = m_commands.FindQueuedCommand(core::account(waiting.line));

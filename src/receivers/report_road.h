@@ -2,6 +2,7 @@
 
 #include "core/event_decoder.h"
 #include "core/journal.h"
+#include "core/link_log.h"
 #include "core/report_guard.h"
 #include "core/report_line.h"
 #include "receivers/remote_commands.h"
@@ -65,6 +66,10 @@ public:
     using RefusesPlain = std::function<bool(std::string_view account)>;
     void refusePlainReports(RefusesPlain refusesPlain) { m_refusesPlain = std::move(refusesPlain); }
 
+    // Where the links that come with events are kept (Links.txt); without it
+    // they are only shown.
+    void keepLinksIn(core::LinkLog& links) { m_links = &links; }
+
     // One frame of a TCP connection: answered 0x06, or a queued command's two
     // bytes, after its journal line is durable and before its row.
     void takeTcpFrame(std::string_view frame, ReplyWriter reply, FrameDone done);
@@ -72,10 +77,12 @@ public:
     void takeSerialFrame(std::string_view frame, ReplyWriter reply, FrameDone done);
     // One UDP datagram: answered "OK" after the row.
     void takeDatagram(std::string_view bytes, ReplyWriter reply, FrameDone done);
-    // One event of a DC-09 message, already a report line: `answer` (the
-    // input's own acknowledgement) is written after its journal line is
-    // durable, before its row.
-    void takeSiaEvent(std::string_view line, std::string answer, ReplyWriter reply, FrameDone done);
+    // One event of a DC-09 message, already a report line, with the links
+    // that came with it: `answer` (the input's own acknowledgement) is
+    // written after its journal line and its links are durable, before its
+    // row.
+    void takeSiaEvent(std::string_view line, std::vector<std::string> links, std::string answer, ReplyWriter reply,
+                      FrameDone done);
     // A DC-09 link test: the account was heard. Nothing is journaled or shown.
     void linkTest(std::string_view account);
 
@@ -100,6 +107,7 @@ private:
         ReplyWriter reply;
         FrameDone done;
         ReportResult result;
+        std::vector<std::string> links;
     };
 
     // The inputs that receive raw text: a heartbeat or the acceptance rule.
@@ -109,6 +117,7 @@ private:
     ReportResult takeAndServe(const std::function<void(FrameDone)>& take);
     void serveGroup(std::vector<Waiting>& group);
     void journalGroup(std::vector<Waiting>& group);
+    void keepLinks(const std::vector<Waiting>& group);
     void answer(Waiting& waiting);
 
     core::ReportGuard& m_guard;
@@ -118,6 +127,7 @@ private:
     ResetSupervision m_resetSupervision;
     AtTurnEnd m_atTurnEnd;
     RefusesPlain m_refusesPlain;
+    core::LinkLog* m_links = nullptr;
     std::vector<Waiting> m_waiting; // taken, in arrival order
     bool m_serveDue = false;
     std::string m_udpReportLine;

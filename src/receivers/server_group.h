@@ -3,7 +3,7 @@
 #include "core/controls.h"
 #include "core/dialogs.h"
 #include "core/sounds.h"
-#include "receivers/dc09_receiver.h"
+#include "receivers/dc09/receiver.h"
 #include "receivers/report_road.h"
 #include "receivers/sender_gate.h"
 #include "receivers/tcp_receiver.h"

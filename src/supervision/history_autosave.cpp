@@ -1,6 +1,7 @@
 #include "supervision/history_autosave.h"
 
 #include "core/ack_log.h"
+#include "core/link_log.h"
 #include "core/durable_file.h"
 
 #include <system_error>
@@ -9,7 +10,8 @@ namespace dravnik::supervision {
 
 HistoryAutosave::HistoryAutosave(core::Journal& journal, std::filesystem::path workFolder, const core::Clock& clock,
                                  core::StatusBar& status)
-    : m_journal(journal), m_ackFile(workFolder / core::kAckFileName), m_audit(workFolder),
+    : m_journal(journal), m_ackFile(workFolder / core::kAckFileName), m_linkFile(workFolder / core::kLinkFileName),
+      m_audit(workFolder),
       m_historyFolder(std::move(workFolder) / "History"),
       m_clock(clock), m_status(status)
 {
@@ -28,27 +30,28 @@ void HistoryAutosave::AutosaveHistory()
         core::writeWholeFileDurably(file, journalText + "\r\n");
     }
     m_journal.emptyAfterHistory();
-    moveAcknowledgements(date);
+    moveBeside(m_ackFile, date, ".acks.txt");
+    moveBeside(m_linkFile, date, ".links.txt");
     m_audit.moveToHistory(date);
     m_status.setPanel(0, std::string(kAutosavedStatus));
 }
 
-void HistoryAutosave::moveAcknowledgements(const std::string& date)
+void HistoryAutosave::moveBeside(const std::filesystem::path& source, const std::string& date, std::string_view suffix)
 {
     std::error_code ignored;
-    if (!std::filesystem::exists(m_ackFile, ignored)) {
+    if (!std::filesystem::exists(source, ignored)) {
         return;
     }
-    const std::string acknowledgements = core::readWholeFile(m_ackFile);
-    if (acknowledgements.empty()) {
+    const std::string records = core::readWholeFile(source);
+    if (records.empty()) {
         return;
     }
     // Added to what the day's file may hold already, never written over it:
     // a record once moved is never lost.
-    core::AppendFile history(m_historyFolder / (date + ".acks.txt"), core::IfMissing::Create);
-    const char last = acknowledgements.back();
-    core::appendLinesDurably(history, last == '\n' || last == '\r' ? acknowledgements : acknowledgements + "\r\n");
-    core::truncateExistingFile(m_ackFile);
+    core::AppendFile history(m_historyFolder / (date + std::string(suffix)), core::IfMissing::Create);
+    const char last = records.back();
+    core::appendLinesDurably(history, last == '\n' || last == '\r' ? records : records + "\r\n");
+    core::truncateExistingFile(source);
 }
 
 } // namespace dravnik::supervision

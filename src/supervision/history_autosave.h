@@ -15,7 +15,9 @@ inline constexpr std::string_view kAutosavedStatus = "Автозбереженн
 
 // Moves the day's journal into History/dd.mm.yy.txt and empties events.txt,
 // then the day's acknowledgements from Acks.txt into History/dd.mm.yy.acks.txt
-// and the day's operator actions from Audit.txt into History/dd.mm.yy.audit.txt.
+// the links that came with its events from Links.txt into
+// History/dd.mm.yy.links.txt, and the day's operator actions from Audit.txt
+// into History/dd.mm.yy.audit.txt.
 // Each history is on disk before its source is emptied, so a failure at any
 // step loses no line: the source then stays as it was, and the next noon
 // tries again with the longer file.
@@ -29,10 +31,12 @@ public:
     void AutosaveHistory();
 
 private:
-    void moveAcknowledgements(const std::string& date);
+    // Adds a file of the day's records to its history beside the journal, then empties it.
+    void moveBeside(const std::filesystem::path& source, const std::string& date, std::string_view suffix);
 
     core::Journal& m_journal;
     std::filesystem::path m_ackFile;
+    std::filesystem::path m_linkFile;
     core::AuditLog m_audit;
     std::filesystem::path m_historyFolder;
     const core::Clock& m_clock;

@@ -6,7 +6,8 @@ using namespace dravnik;
 
 namespace {
 
-core::HistoryEvent event(const char* key, std::string address, long long waited = -1)
+core::HistoryEvent event(const char* key, std::string address, long long waited = -1,
+                         std::vector<std::string> links = {})
 {
     core::HistoryEvent e;
     e.when = {2025, 12, 9, 18, 30, 5};
@@ -20,6 +21,7 @@ core::HistoryEvent event(const char* key, std::string address, long long waited 
     if (waited >= 0) {
         e.acknowledgement = core::AckRecord{{2025, 12, 9, 18, 31, 0}, e.journalLine, waited};
     }
+    e.links = std::move(links);
     return e;
 }
 
@@ -45,16 +47,18 @@ TEST(HistoryFormats, CsvIsByteExactWithQuotesSemicolonsAndCyrillic)
     csv += app::csvRecord(app::historyCells(event("E602", "рядок\r\nдругий")));
     csv += app::csvRecord(app::historyCells(event("E799", "")));
     csv += app::csvRecord(app::historyCells(decided("E130", "сусіди; \"все гаразд\"")));
+    csv += app::csvRecord(app::historyCells(event("E130", "", -1, {"https://a.example/1.jpg", "rtsp://b.example/c"})));
     EXPECT_EQ(csv, "\xEF\xBB\xBF"
                    "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с;"
-                   "Оператор;№ рішення;Рішення;Коментар\r\n"
-                   "09.12.25 18:30:05;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12;09.12.25 18:31:00;55;;;;\r\n"
+                   "Оператор;№ рішення;Рішення;Коментар;Посилання\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12;09.12.25 18:31:00;55;;;;;\r\n"
                    "09.12.25 18:30:05;TCP;5555;R401: Відновлення-Постановка користувачем;01;003;"
-                   "\"пр. \"\"Перемоги\"\"; корп. 2\";;;;;;\r\n"
-                   "09.12.25 18:30:05;TCP;5555;E602: Періодичний тест;01;003;\"рядок\r\nдругий\";;;;;;\r\n"
-                   "09.12.25 18:30:05;TCP;5555;E799;01;003;;;;;;;\r\n"
+                   "\"пр. \"\"Перемоги\"\"; корп. 2\";;;;;;;\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E602: Періодичний тест;01;003;\"рядок\r\nдругий\";;;;;;;\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E799;01;003;;;;;;;;\r\n"
                    "09.12.25 18:30:05;TCP;5555;E130: Тривога в зоні;01;003;вул. Садова 12;09.12.25 18:31:00;55;"
-                   "Іван Петренко;2;Хибна тривога;\"сусіди; \"\"все гаразд\"\"\"\r\n");
+                   "Іван Петренко;2;Хибна тривога;\"сусіди; \"\"все гаразд\"\"\";\r\n"
+                   "09.12.25 18:30:05;TCP;5555;E130: Тривога в зоні;01;003;;;;;;;;https://a.example/1.jpg rtsp://b.example/c\r\n");
 }
 
 TEST(HistoryFormats, JsonLineForScripts)
@@ -73,6 +77,8 @@ TEST(HistoryFormats, JsonLineForScripts)
     const std::string other = app::historyJsonLine(event("E799", ""));
     EXPECT_NE(other.find("\"kind\":\"other\",\"restore\":false,\"colour\":null"), std::string::npos) << other;
     EXPECT_TRUE(other.ends_with(",\"acknowledged\":null}\n")) << other;
+    EXPECT_TRUE(app::historyJsonLine(event("E130", "", -1, {"https://a.example/1.jpg"}))
+                    .ends_with(",\"acknowledged\":null,\"links\":[\"https://a.example/1.jpg\"]}\n"));
 }
 
 TEST(HistoryFormats, TableLinesAlignByCharactersNotBytes)
@@ -82,7 +88,7 @@ TEST(HistoryFormats, TableLinesAlignByCharactersNotBytes)
     const std::string acknowledged = app::historyTableLine(app::historyCells(event("E130", "вул. Садова 12", 55)));
     EXPECT_EQ(header, "Дата/Час           Порт  Об`єкт  Подія                                                 Група  "
                       "Зон/Кор  Адреса                          Підтверджено       Очікування, с  Оператор            "
-                      "  № рішення  Рішення                             Коментар\n");
+                      "  № рішення  Рішення                             Коментар                        Посилання\n");
     EXPECT_EQ(row, "\x1b[97;41m09.12.25 18:30:05  TCP   5555    E130: Тривога в зоні                                  "
                    "01     003      вул. Садова 12\x1b[0m\n");
     EXPECT_EQ(acknowledged, "09.12.25 18:30:05  TCP   5555    E130: Тривога в зоні                                  "

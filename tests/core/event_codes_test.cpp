@@ -30,6 +30,15 @@ TEST(EventCodes, DescribesKeysByFullKeyThenCodeThenCategory)
         {"E599", "Якась подія обходів"},
         {"E351", "Несправність лінії №1"},
         {"E7AA", ""},
+        // Codes of the published Contact ID list the table named later.
+        {"E131", "Тривога по периметру"},
+        {"E132", "Тривога всередині приміщення"},
+        {"R162", "Тривога Чадний газ"},
+        {"E200", "Пожежний нагляд"},
+        {"E383", "Тампер сенсора"},
+        {"E441", "Постановка в режимі Вдома"},
+        {"E573", "Охоронна зона вимкнена"},
+        {"E607", "Режим тесту проходом"},
     };
     for (const auto& [key, text] : cases) {
         EXPECT_EQ(DescribeEvent(key), text) << key;
@@ -38,8 +47,9 @@ TEST(EventCodes, DescribesKeysByFullKeyThenCodeThenCategory)
 
 TEST(EventCodes, TableHasAllEntriesAndEveryTextFitsTheCodePage)
 {
-    EXPECT_EQ(eventCodeEntryCount(), 93U);
-    for (const char* key : {"E100", "E350", "E417", "E6AF", "E608"}) {
+    EXPECT_EQ(eventCodeEntryCount(), 236U);
+    for (int code = 100; code < 700; ++code) {
+        const std::string key = "E" + std::to_string(code);
         const std::string text(DescribeEvent(key));
         EXPECT_EQ(cp1251ToUtf8(utf8ToCp1251(text)), text) << key;
         EXPECT_EQ(utf8ToCp1251(text).find('?'), std::string::npos) << key;

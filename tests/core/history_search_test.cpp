@@ -1,4 +1,5 @@
 #include "core/history_search.h"
+#include "core/link_log.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,40 @@ TEST(HistoryAcknowledgements, CarryWhoAcknowledgedAndTheDispositionAsTheListHasI
     EXPECT_EQ(found[0].dispositionText, "");
     ASSERT_EQ(summary.unreadable.size(), 1u);
     EXPECT_NE(summary.unreadable[0].find("Dispositions.txt, рядок 2"), std::string::npos) << summary.unreadable[0];
+}
+
+TEST(HistoryLinks, LinksJoinTheirEventsAndRoundTrip)
+{
+    TempDir dir;
+    const std::string line = "09.12.25 18:30:05 SIA: 5555->E130->01->003";
+    const std::string other = "08.12.25 18:30:05 SIA: 1234->E130->01->003";
+    std::filesystem::create_directory(dir / "History");
+    dir.write("History/09.12.25.txt", other + "\r\n");
+    dir.write("History/09.12.25.links.txt", other + " https://example.org/a.jpg\r\n");
+    dir.write("events.txt", line + "\r\n" + line + "\r\n");
+    dir.write("Links.txt", line + " https://example.org/1.jpg https://example.org/2.jpg\r\n"
+                           "not a record\r\n" + line + " rtsp://example.org/3\r\n");
+    std::vector<std::vector<std::string>> links;
+    const HistorySummary summary =
+        searchHistory(dir.path(), {}, [&](const HistoryEvent& event) { links.push_back(event.links); });
+    EXPECT_EQ(links, (std::vector<std::vector<std::string>>{
+                         {"https://example.org/a.jpg"},
+                         {"https://example.org/1.jpg", "https://example.org/2.jpg"},
+                         {"rtsp://example.org/3"}}));
+    EXPECT_EQ(summary.damaged, 1);
+
+    const LinkRecord record{line, {"https://example.org/1.jpg", "https://example.org/2.jpg"}};
+    EXPECT_EQ(parseLinkLine(composeLinkLine(record)), record);
+    for (const std::string_view bad : {"09.12.25 18:30:05 SIA: 5555->E130->01->003", "not a journal line at all",
+                                       "09.12.25 18:30:05 SIA: 5555->E130->01->003x https://a"}) {
+        EXPECT_EQ(parseLinkLine(bad), std::nullopt) << bad;
+    }
+
+    // The running day's links, for those who pass the journal on: the latest of equal lines.
+    LinkLog log(dir / "Links.txt");
+    log.load();
+    EXPECT_EQ(log.linksOf(line), (std::vector<std::string>{"rtsp://example.org/3"}));
+    EXPECT_EQ(log.linksOf(other), std::vector<std::string>{});
 }
 
 TEST_F(HistorySearchTest, DamagedLinesAreCountedWithTheFirstPlace)

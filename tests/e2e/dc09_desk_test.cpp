@@ -143,3 +143,24 @@ TEST_F(Dc09DeskTest, EncryptedOverUdpOnceTheKeyIsThere)
               -1);
     EXPECT_EQ(console->get(QStringLiteral("JournalLineCount")), QJsonValue(1));
 }
+
+TEST_F(Dc09DeskTest, TheLinksOfAVerificationReachTheRowAndTheirFile)
+{
+    QTcpSocket panel;
+    panel.connectToHost(QHostAddress::LocalHost, dc09Port);
+    ASSERT_TRUE(panel.waitForConnected(5000));
+    // nielsfaber/alarmo issue 924 (Ajax): photos of the alarm in the [V...] block.
+    const QList<QByteArray> answers = send(
+        panel, message("ADM-CID", "0086", "5555",
+                       "#5555|1130 02 001][Vhttps://ajax-sample.com/first_photo.jpg,https://ajax-sample.com/second_photo.jpg"));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(tokenOf(answers[0]), QStringLiteral("ACK"));
+    const QJsonObject row = console->waitForEvent(QStringLiteral("row"));
+    EXPECT_EQ(row.value(QStringLiteral("links")).toArray(),
+              (QJsonArray{QStringLiteral("https://ajax-sample.com/first_photo.jpg"),
+                          QStringLiteral("https://ajax-sample.com/second_photo.jpg")}));
+    const std::string journal = dir.read("events.txt");
+    ASSERT_EQ(journal.size(), 44U);
+    EXPECT_EQ(dir.read("Links.txt"), journal.substr(0, 42) +
+                                         " https://ajax-sample.com/first_photo.jpg https://ajax-sample.com/second_photo.jpg\r\n");
+}

@@ -71,6 +71,13 @@ TEST_F(KyivTime, AJournalLineBecomesTheDocumentedObject)
     ASSERT_TRUE(odd);
     EXPECT_NE(odd->find(R"("object":"АБ12")"), std::string::npos) << *odd;
 
+    // Links that came with the event (a verification photo).
+    const auto linked = eventMessage("12.12.26 11:08:00 SIA: 1234->E130->02->001", 61, "",
+                                     {"https://example.org/a.jpg", "https://example.org/\"b\".jpg"});
+    ASSERT_TRUE(linked);
+    EXPECT_TRUE(linked->ends_with(R"("address":"","links":["https://example.org/a.jpg","https://example.org/\"b\".jpg"]})"))
+        << *linked;
+
     EXPECT_EQ(eventMessage("not a journal line", 1, ""), std::nullopt);
     EXPECT_EQ(eventMessage("12.12.26 11:02:33 TCP: 1234->E130->01->0033", 1, ""), std::nullopt);
 }

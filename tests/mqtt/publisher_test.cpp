@@ -355,6 +355,42 @@ TEST_F(PublisherTest, SupervisedObjectsAreAnnouncedAndCarryTheirSupervisionState
     EXPECT_NE(states[0].find(R"("supervision":"lost")"), std::string::npos) << states[0];
 }
 
+TEST_F(PublisherTest, AnObjectThatLeavesTheListLeavesHomeAssistantWithItsState)
+{
+    lost = {{"2222", false}, {"3333", false}};
+    controls.setChecked(controls.at("CB_MqttDiscovery"), true);
+    switchOn();
+    link.become(LinkState::Connected);
+    const auto removed = [this](const std::string& account) {
+        std::vector<std::string> topics;
+        for (const MqttMessage& message : link.published) {
+            if (message.payload.empty() && message.retain && message.topic.find(account) != std::string::npos) {
+                topics.push_back(message.topic);
+            }
+        }
+        return topics;
+    };
+    EXPECT_TRUE(removed("3333").empty());
+
+    // The operator takes 3333 off the list and reloads it.
+    lost.erase("3333");
+    publisher->supervisionChanged();
+    EXPECT_EQ(removed("3333"), (std::vector<std::string>{"homeassistant/binary_sensor/dravnik_dravnik/3333_link/config",
+                                                         "homeassistant/sensor/dravnik_dravnik/3333_event/config",
+                                                         "dravnik/objects/3333"}));
+    EXPECT_TRUE(removed("2222").empty());
+    EXPECT_EQ(dir.read("MqttDiscovery.txt"), "dravnik\t2222\r\n");
+
+    // Taken off while the console was stopped: taken back at the next connection.
+    link.published.clear();
+    lost.clear();
+    publisher = makePublisher();
+    switchOn();
+    link.become(LinkState::Connected);
+    EXPECT_EQ(removed("2222").size(), 3U);
+    EXPECT_EQ(dir.read("MqttDiscovery.txt"), "");
+}
+
 TEST_F(PublisherTest, ALineWithoutAReportIsPassedOver)
 {
     dir.write("events.txt", "hand-written note\r\n");

@@ -16,7 +16,7 @@ add_executable(receivers_network_tests
   tcp_receiver_test.cpp
   udp_receiver_test.cpp
   server_group_test.cpp
-  dc09_receiver_test.cpp
+  dc09/receiver_test.cpp
 )
 target_link_libraries(receivers_network_tests PRIVATE
   dravnik_receivers dravnik_test_support dravnik_qt_test_main Qt6::Test)

@@ -203,16 +203,20 @@ TEST_F(SecondTickTest, EmptyJournalNeverReplacesAHistoryAlreadyWritten)
     EXPECT_EQ(dir.read("History/09.12.25.txt"), kJournal + "\r\n");
 }
 
-TEST_F(SecondTickTest, NoonMovesTheDaysAcknowledgementsBesideItsJournalAndNeverWritesOverThem)
+TEST_F(SecondTickTest, NoonMovesTheDaysAcknowledgementsAndLinksBesideItsJournalAndNeverWritesOverThem)
 {
     const std::string ack1 = "09.12.25 10:00:09 " + kLine1 + " 9\r\n";
     const std::string ack2 = "09.12.25 11:01:00 " + kLine2 + " 60";
     dir.write("Acks.txt", ack1 + ack2); // its last line break lost by a hand edit
     dir.write("History/09.12.25.acks.txt", "08.12.25 23:00:00 earlier 1\r\n");
+    const std::string links = kLine1 + " https://example.org/1.jpg\r\n";
+    dir.write("Links.txt", links);
 
     tickAt(12, 0, 0);
     EXPECT_EQ(dir.read("History/09.12.25.acks.txt"), "08.12.25 23:00:00 earlier 1\r\n" + ack1 + ack2 + "\r\n");
     EXPECT_EQ(dir.read("Acks.txt"), "");
+    EXPECT_EQ(dir.read("History/09.12.25.links.txt"), links);
+    EXPECT_EQ(dir.read("Links.txt"), "");
     EXPECT_EQ(dir.read("History/09.12.25.txt"), kJournal + "\r\n");
 
     // A day without acknowledgements leaves no file for them.

@@ -2,9 +2,9 @@
 
 // For tests that link dravnik_receivers: DC-09 messages as a communicator
 // frames them, built with the console's own codec.
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_message.h"
-#include "receivers/dc09_time.h"
+#include "receivers/dc09/aes_cbc.h"
+#include "receivers/dc09/message.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
 
 #include <cstdint>

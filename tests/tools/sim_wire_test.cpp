@@ -157,6 +157,11 @@ TEST(SimWire, Dc09MessagesAndAnswers)
     EXPECT_EQ(dc09Data(options, event), "#5555|3401 02 017");
     EXPECT_EQ(dc09Message(options, event, 7, 1'800'000'000),
               "\n976A003B\"ADM-CID\"0007L0#5555[#5555|3401 02 017]_08:00:00,01-15-2027\r");
+    // Successive messages of one panel report successive zones.
+    EXPECT_EQ(nthEvent(event, 1).zone, "017");
+    EXPECT_EQ(nthEvent(event, 3).zone, "019");
+    EXPECT_EQ(nthEvent(event, 984).zone, "001");
+    EXPECT_EQ(nthEvent({"5555", "E130", "01", "00C"}, 5).zone, "00C");
     options.token = "SIA-DCS";
     EXPECT_EQ(dc09Data(options, event), "#5555|Nri02/BR017");
     options.data = "Nri1/FA12";

@@ -1,10 +1,11 @@
 #include "sim/dc09_panel.h"
 
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_message.h"
-#include "receivers/dc09_time.h"
+#include "receivers/dc09/aes_cbc.h"
+#include "receivers/dc09/message.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace dravnik::sim {
@@ -24,6 +25,20 @@ std::string dc09Data(const Dc09PanelOptions& options, const PanelEvent& event)
     }
     const char digit = qualifier == 'R' ? '3' : qualifier == 'P' ? '6' : '1';
     return data + digit + event.event.substr(1) + " " + event.group + " " + event.zone;
+}
+
+PanelEvent nthEvent(const PanelEvent& event, int n)
+{
+    PanelEvent nth = event;
+    int zone = 0;
+    const auto [end, error] = std::from_chars(event.zone.data(), event.zone.data() + event.zone.size(), zone);
+    if (error != std::errc{} || end != event.zone.data() + event.zone.size() || event.zone.size() != 3 || zone < 1) {
+        return nth;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%03d", (zone - 1 + n - 1) % 999 + 1);
+    nth.zone = text;
+    return nth;
 }
 
 std::string dc09Message(const Dc09PanelOptions& options, const PanelEvent& event, int sequence, std::int64_t utcSeconds)

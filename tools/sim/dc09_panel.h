@@ -22,6 +22,13 @@ struct Dc09PanelOptions {
 // not known here, so a burglary alarm or restore of the zone).
 std::string dc09Data(const Dc09PanelOptions& options, const PanelEvent& event);
 
+// The event of a panel's n-th message (from 1): the zone after the one of
+// the message before, wrapping past 999, so that successive messages differ
+// as a real panel's do (an encrypted message with the content and time
+// stamp of one just journaled is taken for a replay). A zone that is not
+// three decimal digits stays.
+PanelEvent nthEvent(const PanelEvent& event, int n);
+
 // One whole message, LF to CR, numbered `sequence` (1..9999), stamped with
 // `utcSeconds`; encrypted with a fresh pad when the options carry a key.
 std::string dc09Message(const Dc09PanelOptions& options, const PanelEvent& event, int sequence, std::int64_t utcSeconds);

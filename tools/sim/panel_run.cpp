@@ -79,7 +79,7 @@ void PanelRun::addConnection(int index)
         plan.label = printable(plan.payload);
     } else if (m_options.mode == Mode::Dc09) {
         plan.payloadFor = [dc09 = panel.dc09, event](int n) {
-            return dc09Message(dc09, event, (n - 1) % 9999 + 1, QDateTime::currentSecsSinceEpoch());
+            return dc09Message(dc09, nthEvent(event, n), (n - 1) % 9999 + 1, QDateTime::currentSecsSinceEpoch());
         };
         plan.label = event.account + " " + (panel.dc09.key ? "*" : "") + panel.dc09.token + " " + dc09Data(panel.dc09, event);
     } else {

@@ -1,6 +1,6 @@
 #include "sim/sim_options.h"
 
-#include "receivers/aes_cbc.h"
+#include "receivers/dc09/aes_cbc.h"
 #include "receivers/hex_text.h"
 #include "sim/byte_text.h"
 

@@ -123,6 +123,28 @@ QColor EventTableModel::rowColour(core::RowColour colour, const QColor& highligh
     return {};
 }
 
+QStringList EventTableModel::links(int row) const
+{
+    QStringList links;
+    for (const std::string& link : m_table.links(row)) {
+        links.append(text(link));
+    }
+    return links;
+}
+
+QVariant EventTableModel::toolTip(int row, bool awaitingMark) const
+{
+    QStringList lines;
+    if (awaitingMark) {
+        lines.append(QStringLiteral("Чекає підтвердження: подвійний клік або Enter"));
+    }
+    if (const QStringList found = links(row); !found.isEmpty()) {
+        lines.append(QStringLiteral("Посилання (відкрити: правий клік):"));
+        lines.append(found);
+    }
+    return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
+}
+
 QVariant EventTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) {
@@ -146,10 +168,9 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole: return dateColumn && awaiting ? QVariant(m_awaitingMark) : QVariant();
     // The date cell has the mark instead: bold, its text would not fit beside it.
     case Qt::FontRole: return awaiting && !dateColumn ? QVariant(m_awaitingFont) : QVariant();
-    case Qt::ToolTipRole:
-        return dateColumn && awaiting ? QVariant(QStringLiteral("Чекає підтвердження: подвійний клік або Enter"))
-                                      : QVariant();
+    case Qt::ToolTipRole: return toolTip(row, dateColumn && awaiting);
     case kAwaitingRole: return awaiting;
+    case kLinksRole: return links(row);
     default: return {};
     }
 }

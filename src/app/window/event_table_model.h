@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPalette>
+#include <QStringList>
 
 namespace dravnik::app {
 
@@ -19,6 +20,8 @@ class EventTableModel final : public QAbstractTableModel {
 public:
     // True for every cell of a row whose alarm waits to be acknowledged.
     static constexpr int kAwaitingRole = Qt::UserRole + 1;
+    // The links that came with a row's event (QStringList), for every cell.
+    static constexpr int kLinksRole = Qt::UserRole + 2;
 
     // The palette gives the colours of rows marked with its highlight.
     EventTableModel(core::EventTable& table, const QPalette& palette, QObject* parent = nullptr);
@@ -38,6 +41,10 @@ Q_SIGNALS:
     void currentRowChanged(int row);
 
 private:
+    QStringList links(int row) const;
+    // The awaiting mark's hint (date cell) and the row's links, when there are any.
+    QVariant toolTip(int row, bool awaitingMark) const;
+
     core::EventTable& m_table;
     QColor m_highlight;
     QColor m_highlightedText;

@@ -3,10 +3,14 @@
 #include "app/window/desk_font.h"
 #include "app/window/event_table_model.h"
 
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QUrl>
 
 namespace dravnik::app {
 namespace {
@@ -95,8 +99,46 @@ bool EventTableView::acknowledgeAt(const QModelIndex& index)
     return true;
 }
 
+bool EventTableView::offerLinks(const QModelIndex& index, const QPoint& place)
+{
+    const QStringList links = index.data(EventTableModel::kLinksRole).toStringList();
+    if (links.isEmpty()) {
+        return false;
+    }
+    QMenu menu(this);
+    for (const QString& link : links) {
+        // A panel sent them: web and stream addresses open, nothing else does.
+        const QUrl url(link, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != u"http" && scheme != u"https" && scheme != u"rtsp")) {
+            continue;
+        }
+        QAction* open = menu.addAction(QStringLiteral("Відкрити %1").arg(link));
+        connect(open, &QAction::triggered, this, [url] { QDesktopServices::openUrl(url); });
+    }
+    if (!menu.isEmpty()) {
+        menu.exec(place);
+    }
+    return true;
+}
+
+void EventTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (offerLinks(indexAt(event->pos()), event->globalPos())) {
+        event->accept();
+        return;
+    }
+    QTableView::contextMenuEvent(event);
+}
+
 bool EventTableView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_fixed->viewport() && event->type() == QEvent::ContextMenu) {
+        const auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (offerLinks(m_fixed->indexAt(menu->pos()), menu->globalPos())) {
+            return true;
+        }
+    }
     if (watched == m_fixed->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* click = static_cast<QMouseEvent*>(event);
         if (click->button() == Qt::LeftButton && acknowledgeAt(m_fixed->indexAt(click->position().toPoint()))) {

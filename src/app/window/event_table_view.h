@@ -9,7 +9,8 @@ namespace dravnik::app {
 // and a first column (date and time) that stays in place while the other
 // columns scroll sideways. The fixed column is a second view over the same
 // model and selection, laid over the left edge of this one. A double-click
-// or Enter on a row that waits acknowledges it instead of editing.
+// or Enter on a row that waits acknowledges it instead of editing. A
+// right-click on a row whose event came with links offers to open them.
 class EventTableView final : public QTableView {
     Q_OBJECT
 public:
@@ -34,6 +35,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -42,6 +44,8 @@ private:
     void placeFixedColumn();
     // Asks for the acknowledgement when the index's row waits; false otherwise.
     bool acknowledgeAt(const QModelIndex& index);
+    // Offers the links of the index's row at a place on the screen; false when it has none.
+    bool offerLinks(const QModelIndex& index, const QPoint& place);
 
     QTableView* m_fixed;
 };

@@ -137,13 +137,13 @@ TEST_F(HistoryDialogTest, SearchShowsColouredRowsAndExportsThem)
     EXPECT_EQ(dialogs.fileDialogs.at(0).defaultExtension, "csv");
     EXPECT_EQ(dir.read("export.csv"), "\xEF\xBB\xBF"
                                       "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с;Оператор;№ рішення;"
-                                      "Рішення;Коментар\r\n"
+                                      "Рішення;Коментар;Посилання\r\n"
                                       "07.12.25 23:00:00;TCP;5555;E130: Тривога в зоні;01;003;\"вул. Садова; 12\";"
-                                      "07.12.25 23:01:05;65;;;;\r\n"
+                                      "07.12.25 23:01:05;65;;;;;\r\n"
                                       "08.12.25 08:00:00;TCP;5555;R401: Відновлення-Постановка користувачем;01;002;"
-                                      "\"вул. Садова; 12\";;;;;;\r\n"
+                                      "\"вул. Садова; 12\";;;;;;;\r\n"
                                       "09.12.25 12:30:00;GRF;5555;E301: Відсутність основного живлення;00;000;"
-                                      "\"вул. Садова; 12\";;;;;;\r\n");
+                                      "\"вул. Садова; 12\";;;;;;;\r\n");
 
     // A file that cannot be made is said so, and nothing is left behind.
     dialogs.fileAnswers.push_back((dir / "missing" / "export.csv").string());

@@ -106,3 +106,22 @@ TEST_F(WindowTest, NewRowsScrollIntoViewBesideTheFixedColumn)
     view.setColumnWidth(0, 140);
     EXPECT_EQ(fixed.columnWidth(0), 140);
 }
+
+TEST(EventTableModel, TheLinksOfARowShowInItsTooltip)
+{
+    core::EventTable table;
+    app::EventTableModel model(table, QPalette());
+    EXPECT_FALSE(model.index(0, 3).data(Qt::ToolTipRole).isValid());
+    table.setLinks(1, {"https://example.org/a.jpg", "rtsp://example.org/clip"});
+    for (const int column : {0, 3, 6}) {
+        EXPECT_EQ(model.index(0, column).data(Qt::ToolTipRole).toString(),
+                  QString::fromUtf8("Посилання (відкрити: правий клік):\nhttps://example.org/a.jpg\nrtsp://example.org/clip"));
+        EXPECT_EQ(model.index(0, column).data(app::EventTableModel::kLinksRole).toStringList(),
+                  (QStringList{QStringLiteral("https://example.org/a.jpg"), QStringLiteral("rtsp://example.org/clip")}));
+    }
+    // A waiting row says so first in its date cell.
+    table.setAwaiting(1, 7);
+    EXPECT_TRUE(model.index(0, 0).data(Qt::ToolTipRole).toString().startsWith(QString::fromUtf8("Чекає підтвердження")));
+    table.clearRowsFrom(1);
+    EXPECT_TRUE(model.index(0, 3).data(app::EventTableModel::kLinksRole).toStringList().isEmpty());
+}

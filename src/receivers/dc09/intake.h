@@ -1,15 +1,15 @@
 #pragma once
 
-#include "receivers/sia_keys.h"
+#include "receivers/dc09/message.h"
+#include "receivers/dc09/repeat_memory.h"
+#include "receivers/dc09/sia_keys.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,23 +26,23 @@ struct Dc09Verdict {
     Kind kind = Kind::Refused;
     std::string answer;
     std::vector<std::string> lines; // Events: report lines, in order
+    std::vector<std::string> links; // Events: the message's links, kept with each of its events
     std::string account;            // the object number, when the message named one the desk can take
     std::string notice;             // for the operator, once per account and reason; empty otherwise
-    std::string repeatKey;          // Events: what makes a resend of this message known
+    Dc09Framing framing;            // how the sender frames: its answers are framed alike
+    std::optional<Dc09Fingerprint> fingerprint; // Events: what makes a resend of this message known
 };
 
 // Turns DC-09 messages into verdicts: checks (CRC, length, layout, key, time
 // stamp), decryption, the events as report lines, the answers, and the
-// memory of recent messages that makes a resend known. No sockets, no clock:
-// the caller gives the time (UTC seconds) with each message.
+// memory of recent messages that makes a resend or a replay known. No
+// sockets, no files, no clock: the caller gives the time (UTC seconds) with
+// each message, and keeps the memory across restarts.
 class Dc09Intake final {
 public:
     // The key-file entry of an account (SiaKeyFile::find in the console).
     using FindKey = std::function<std::optional<SiaKeyEntry>(std::string_view account)>;
 
-    // A resend of the same message within this time is acknowledged without
-    // being journaled again; a panel that missed an ACK resends within seconds.
-    static constexpr std::int64_t kRepeatWindowSeconds = 300;
     // More events than this in one message are refused (DUH).
     static constexpr std::size_t kMaxEvents = 64;
 
@@ -52,11 +52,15 @@ public:
     Dc09Verdict take(std::string_view frame, std::int64_t nowUtc);
 
     // The ACK of an Events verdict went out: a resend is now a Repeat.
-    void acknowledged(const Dc09Verdict& verdict, std::int64_t nowUtc);
+    // Returns what to keep across a restart (see remember).
+    std::optional<Dc09Remembered> acknowledged(const Dc09Verdict& verdict, std::int64_t nowUtc);
+    // A message acknowledged before the console restarted.
+    void remember(const Dc09Remembered& remembered) { m_memory.remember(remembered); }
+    const Dc09RepeatMemory& memory() const { return m_memory; }
 
     // The answer when the journal could not take a message's events: NAK, so
     // that the sender tries again.
-    static std::string refusal(std::int64_t nowUtc);
+    static std::string refusal(std::int64_t nowUtc, const Dc09Framing& framing);
 
     // True when a plain report of the account is refused ("!" in the key
     // file): the account reports only encrypted. `notice` gets the operator's
@@ -68,13 +72,10 @@ private:
     bool encryptedOnly(std::string_view account) const;
     // The operator's text for a reason and an account the first time; empty after.
     std::string tellOnce(std::string_view reason, std::string_view account);
-    void forgetBefore(std::int64_t time);
-    void forgetOldest();
 
     FindKey m_findKey;
     std::set<std::pair<std::string, std::string>, std::less<>> m_told; // (reason, account)
-    std::unordered_map<std::string, std::int64_t> m_recent;            // repeat key -> when acknowledged
-    std::deque<std::pair<std::int64_t, std::string>> m_recentOrder;     // oldest first
+    Dc09RepeatMemory m_memory;
 };
 
 } // namespace dravnik::receivers

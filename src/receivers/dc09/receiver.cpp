@@ -1,4 +1,4 @@
-#include "receivers/dc09_receiver.h"
+#include "receivers/dc09/receiver.h"
 
 #include "receivers/accept_retry.h"
 #include "receivers/bind_error.h"
@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -17,15 +18,25 @@ namespace dravnik::receivers {
 namespace {
 
 constexpr qint64 kMaxDatagramSize = 8192;
+// The fingerprints of journaled messages reach their file this long after at most.
+constexpr int kRecentFlushMilliseconds = 1000;
+constexpr std::string_view kRecentUnwritable =
+    "SIA DC-09: не вдається переписати SiaRecent.txt; повтори повідомлень, що надійдуть одразу після перезапуску, "
+    "можуть записатися двічі. ";
 
 } // namespace
 
 Dc09Receiver::Dc09Receiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, Tell tell,
-                           std::filesystem::path keyFile, QObject* parent)
+                           const std::filesystem::path& folder, QObject* parent)
     : QObject(parent), m_road(road), m_gate(gate), m_countAtLastTick(std::move(countAtLastTick)),
-      m_tell(std::move(tell)), m_clock([] { return QDateTime::currentSecsSinceEpoch(); }), m_keys(std::move(keyFile)),
-      m_intake([this](std::string_view account) { return m_keys.find(account); })
+      m_tell(std::move(tell)), m_clock([] { return QDateTime::currentSecsSinceEpoch(); }),
+      m_keys(folder / kSiaKeysFile), m_intake([this](std::string_view account) { return m_keys.find(account); }),
+      m_recent(folder / kSiaRecentFile)
 {
+    m_recentFlush.setSingleShot(true);
+    m_recentFlush.setInterval(kRecentFlushMilliseconds);
+    connect(&m_recentFlush, &QTimer::timeout, this, &Dc09Receiver::flushRecent);
+    recall();
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         m_connections.acceptPending(m_server, m_gate, m_countAtLastTick(),
                                     [this](Connections::Iterator connection) { read(connection); });
@@ -37,6 +48,47 @@ Dc09Receiver::Dc09Receiver(ReportRoad& road, SenderGate& gate, CountAtLastTick c
 Dc09Receiver::~Dc09Receiver()
 {
     stop();
+}
+
+void Dc09Receiver::setClock(UtcSeconds clock)
+{
+    m_clock = std::move(clock);
+    m_intake = Dc09Intake([this](std::string_view account) { return m_keys.find(account); });
+    recall();
+}
+
+void Dc09Receiver::recall()
+{
+    try {
+        for (const Dc09Remembered& remembered : m_recent.load(m_clock() - Dc09RepeatMemory::kKeepSeconds)) {
+            m_intake.remember(remembered);
+        }
+    } catch (const std::exception& error) {
+        tellLater(std::string(kRecentUnwritable) + error.what());
+    }
+}
+
+void Dc09Receiver::keep(const Dc09Remembered& remembered)
+{
+    m_recent.add(remembered);
+    if (!m_recentFlush.isActive()) {
+        m_recentFlush.start();
+    }
+}
+
+void Dc09Receiver::flushRecent()
+{
+    m_recentFlush.stop();
+    try {
+        if (m_recent.appendedLines() > Dc09RepeatMemory::kMaxRemembered) {
+            m_recent.rewrite(m_intake.memory().remembered());
+        } else {
+            m_recent.flush();
+        }
+    } catch (const std::exception& error) {
+        // Kept for the next message's flush; only a restart before it could miss a resend.
+        std::fprintf(stderr, "dravnik: %s: %s\n", std::string(kSiaRecentFile).c_str(), error.what());
+    }
 }
 
 void Dc09Receiver::start(const QHostAddress& address, quint16 port)
@@ -57,6 +109,9 @@ void Dc09Receiver::stop()
     m_connections.closeAll();
     m_server.close();
     m_udp.close();
+    if (m_recent.hasPending()) {
+        flushRecent();
+    }
 }
 
 void Dc09Receiver::read(Connections::Iterator connection)
@@ -157,22 +212,24 @@ void Dc09Receiver::journal(const Dc09Verdict& verdict, std::int64_t now, const L
         if (--progress->waiting == 0 && progress->state == State::Waiting) {
             link.send(std::string(answer));
             progress->state = State::Acknowledged;
-            m_intake.acknowledged(verdict, now);
+            if (const std::optional<Dc09Remembered> remembered = m_intake.acknowledged(verdict, now)) {
+                keep(*remembered);
+            }
         }
     };
-    const FrameDone done = [progress, now, link](const ReportResult& result) {
+    const FrameDone done = [progress, now, link, framing = verdict.framing](const ReportResult& result) {
         if (result.outcome == ReportOutcome::Accepted || progress->state != State::Waiting) {
             return;
         }
         progress->state = State::Refused;
         try {
-            link.send(Dc09Intake::refusal(now));
+            link.send(Dc09Intake::refusal(now, framing));
         } catch (const std::exception&) {
             link.drop();
         }
     };
     for (const std::string& line : verdict.lines) {
-        m_road.takeSiaEvent(line, verdict.answer, acknowledge, done);
+        m_road.takeSiaEvent(line, verdict.links, verdict.answer, acknowledge, done);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "receivers/sia_codes.h"
+#include "receivers/dc09/sia_codes.h"
 
 #include <array>
 

@@ -1,17 +1,19 @@
 // Vectors marked "third party" are byte-exact messages published by other
 // DC-09 implementations (receiver test suites and captured panel traffic);
 // the rest are built here.
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_crc.h"
-#include "receivers/dc09_framer.h"
-#include "receivers/dc09_message.h"
-#include "receivers/dc09_time.h"
+#include "receivers/dc09/aes_cbc.h"
+#include "receivers/dc09/crc.h"
+#include "receivers/dc09/framer.h"
+#include "receivers/dc09/links.h"
+#include "receivers/dc09/message.h"
+#include "receivers/dc09/sia_keys.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
-#include "receivers/sia_keys.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ using namespace dravnik::receivers;
 namespace {
 
 std::string bytes(std::string_view hex) { return fromHex(hex).value(); }
+
+// A framed message without its LF and CR.
+std::string unframed(const std::string& framed) { return framed.substr(1, framed.size() - 2); }
 
 // 2015-06-22 15:12:40 UTC and friends.
 std::int64_t at(std::string_view stamp) { return parseDc09Timestamp(stamp).value(); }
@@ -91,7 +96,7 @@ TEST(Dc09Frame, Faults)
         EXPECT_EQ(parseDc09Frame(c.frame).fault, c.fault) << c.frame;
     }
     // CRC and length right, fields wrong: each one a layout fault.
-    for (const std::string_view message : {R"("ADM-CID"01L0#7099[])", R"("ADM-CID"0001L0#70[])", R"("ADM-CID"0001RL0#7099[])",
+    for (const std::string_view message : {R"("ADM-CID"01L0#7099[])", R"("ADM-CID"0001L0#70[])", R"("ADM-CID"0001L0#7099-[])",
                                            R"("ADM-CID"0001L0#7099)", R"(""0001L0#7099[])", R"("NULL"0001L0#12345678901234567[])"}) {
         const std::string frame = frameDc09Message(message);
         EXPECT_EQ(parseDc09Frame(std::string_view(frame).substr(1, frame.size() - 2)).fault, Dc09Fault::Layout) << message;
@@ -235,6 +240,175 @@ TEST(Dc09Framer, StreamsCutAtLfAndCr)
     EXPECT_EQ(datagramFrame("\nABC\r"), "ABC");
     EXPECT_EQ(datagramFrame("ABC\r"), "ABC");
     EXPECT_EQ(datagramFrame("ABC"), "ABC");
+    EXPECT_EQ(datagramFrame(std::string_view("\nABC\r\0", 6)), "ABC");
+}
+
+TEST(Dc09Framer, WhatRealPanelsWrite)
+{
+    // A binary CRC that holds a CR or an LF byte.
+    std::string withCr;
+    std::string withLf;
+    for (int sequence = 0; sequence < 10000 && (withCr.empty() || withLf.empty()); ++sequence) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", sequence);
+        const std::string frame = frameDc09Message(std::string("\"NULL\"") + number + "L0#1234[]", {.binaryCrc = true});
+        const std::string crc = frame.substr(1, 2);
+        if (withCr.empty() && crc.find('\r') != std::string::npos) {
+            withCr = frame;
+        } else if (withLf.empty() && crc.find('\n') != std::string::npos) {
+            withLf = frame;
+        }
+    }
+    ASSERT_FALSE(withCr.empty());
+    ASSERT_FALSE(withLf.empty());
+    const std::string plain = frameDc09Message(R"("ADM-CID"0001L0#7099[#7099|1628 01 000])");
+    const std::string bare = unframed(plain);
+
+    std::vector<std::string> frames;
+    const auto collect = [&frames](std::string_view frame) {
+        frames.emplace_back(frame);
+        return true;
+    };
+    Dc09Framer framer;
+    framer.feed(withCr + withLf, collect);
+    framer.feed("\x02\x7F" + plain, collect); // eavanvalkenburg/pysiaalarm issue 52: bytes before the LF
+    framer.feed(bare, collect);                // a whole message without LF and CR in one write
+    framer.feed(bare + "\r", collect);         // without LF
+    framer.feed("\n" + bare, collect);         // without CR: taken once it reads whole
+    framer.feed(bare.substr(0, 12), collect);  // without LF and CR, split over writes
+    framer.feed(bare.substr(12), collect);
+    framer.feed("not a message", collect);
+    EXPECT_EQ(frames, (std::vector<std::string>{unframed(withCr), unframed(withLf), bare, bare, bare, bare, bare}));
+    EXPECT_EQ(framer.pendingSize(), 0U);
+    EXPECT_EQ(datagramFrame(withCr), unframed(withCr));
+    EXPECT_EQ(datagramFrame(bare), bare);
+}
+
+TEST(Dc09Frame, FormsRealPanelsSend)
+{
+    // Each as its source reported it, the CRC over the message as it came.
+    const struct {
+        std::string source;
+        std::string frame;
+        Dc09Framing framing;
+        std::optional<std::string> receiver;
+        std::optional<std::string> prefix;
+        std::optional<std::string> account;
+    } cases[] = {
+        // eavanvalkenburg/pysiaalarm tests/test_sia_package.py: the length in decimal digits (0x2F).
+        {"pysiaalarm test vector", R"(57150047"ADM-CID"0247R4F39L4F39#4F39[#4F39|3401 01 057])",
+         {.decimalLength = true}, "4F39", "4F39", "4F39"},
+        // Cheaterdev/sia-ha issue 3 and eavanvalkenburg/pysiaalarm issue 28 (ELDES): CRC and length count the CR.
+        {"sia-ha 3", R"(F19A002B"ADM-CID"0056L9999#9999[#9999|1900 00 001])", {.countsCr = true}, std::nullopt, "9999",
+         "9999"},
+        {"pysiaalarm 28", R"(BCD30028"ADM-CID"1533L0#4F39[#4F39|1412 00 000])", {.countsCr = true}, std::nullopt, "0",
+         "4F39"},
+        // eavanvalkenburg/pysiaalarm issue 52 (Trikdis E16, DC-09_2012): the CRC as two binary bytes
+        // (the log shows "K" and "0n" of them).
+        {"pysiaalarm 52", "\xD1\x4B" R"(0029"NULL"0000R1L1#9413[]_23:05:28,08-30-2023)", {.binaryCrc = true}, "1", "1",
+         "9413"},
+        {"pysiaalarm 52", "\x30\x6E" R"(003D"ADM-CID"0002R1L1#9413[#9413|1602 99 999]_23:05:30,08-30-2023)",
+         {.binaryCrc = true}, "1", "1", "9413"},
+        // schmupu/ioBroker.sia issue 19 (G90B-PLUS): an L field without digits.
+        {"ioBroker.sia 19", R"(78FC003B"SIA-DCS"0001L#22334455[#22334455|NCQ1]_14:33:53,02-09-2020)", {}, std::nullopt,
+         "", "22334455"},
+        // eavanvalkenburg/pysiaalarm tests (case_op), framed here: the account in the data only.
+        {"pysiaalarm case_op", unframed(frameDc09Message(R"("SIA-DCS"4738R0001L0001[#006969|Nri04/OP001NM])")), {},
+         "0001", "0001", std::nullopt},
+        // eavanvalkenburg/pysiaalarm issue 36 (Focus FC-7688): an account of letters that are no hex digits.
+        {"pysiaalarm 36", R"(7A28002F"ADM-CID"6616R0L0#foc7688[#foc7688|1351 01 000])", {}, "0", "0", "foc7688"},
+        // eavanvalkenburg/pysiaalarm issue 63 (Lupus): the length in lower case.
+        {"pysiaalarm 63", R"(9B3C004d"SIA-DCS"0047L0#100200[#100200|Nti10:01:00/da08-18-24/RP]_10:01:00,08-18-2024)",
+         {}, std::nullopt, "0", "100200"},
+    };
+    for (const auto& c : cases) {
+        const Dc09Parse parse = parseDc09Frame(c.frame);
+        ASSERT_EQ(parse.fault, Dc09Fault::None) << c.source;
+        EXPECT_EQ(parse.header.framing, c.framing) << c.source;
+        EXPECT_EQ(parse.header.receiver, c.receiver) << c.source;
+        EXPECT_EQ(parse.header.prefix, c.prefix) << c.source;
+        EXPECT_EQ(parse.header.account, c.account) << c.source;
+        // The answer is framed as the message was, and reads back so.
+        const std::string ack = dc09Reply("ACK", parse.header);
+        const Dc09Parse answer = parseDc09Frame(std::string_view(ack).substr(1, ack.size() - 2));
+        ASSERT_EQ(answer.fault, Dc09Fault::None) << c.source;
+        EXPECT_EQ(answer.header.framing, c.framing) << c.source;
+        EXPECT_EQ(dc09Addressing(answer.header), dc09Addressing(parse.header)) << c.source;
+    }
+    // What stays refused: a CRC that does not match in any form, a length that counts nothing.
+    EXPECT_EQ(parseDc09Frame(R"(90820051"SIA-DCS"4738R0001L0001[#006969|Nri04/OP001NM])").fault, Dc09Fault::Length);
+    EXPECT_EQ(parseDc09Frame(R"(9082002E"SIA-DCS"4738R0001L0001[#006969|Nri04/OP001NM])").fault, Dc09Fault::Crc);
+    EXPECT_EQ(parseDc09Frame(R"(F19A002A"ADM-CID"0056L9999#9999[#9999|1900 00 001])").fault, Dc09Fault::Crc);
+    EXPECT_EQ(parseDc09Frame("\xD1\x4C" R"(0029"NULL"0000R1L1#9413[]_23:05:28,08-30-2023)").fault, Dc09Fault::Crc);
+    EXPECT_EQ(dc09Nak(at("_16:09:09,04-14-2015"), {.binaryCrc = true}),
+              "\n\x3C\x83" "0025\"NAK\"0000R0L0A0[]_16:09:09,04-14-2015\r");
+}
+
+TEST(Dc09Aes, PadsAsSendersWriteThem)
+{
+    const std::string rest = "|#1234|Nri1/BA01]_12:00:00,01-01-2026";
+    const std::string binaryBlock = bytes("9A10D286C0384689520F7ACDB0E1F2A3");
+    const struct {
+        std::string name;
+        std::string clear;
+        std::optional<std::string> body;
+    } cases[] = {
+        {"printable pad", std::string(11, 'x') + rest, rest.substr(1)},
+        {"binary pad of the standard's examples", binaryBlock.substr(0, 11) + rest, rest.substr(1)},
+        {"NUL bytes", std::string(11, '\0') + rest, rest.substr(1)},
+        // eavanvalkenburg/pysiaalarm tests (case_null): pad straight into "]".
+        {"pad into ]", std::string(11, 'p') + "]_18:24:52,07-05-2020", "]_18:24:52,07-05-2020"},
+        {"a whole block of pad", std::string(16, 'x') + rest, rest.substr(1)},
+        // jvanovost/dc09_spt pads with 17 bytes from 0x14 to 0x7D where one would do.
+        {"dc09_spt's 17", std::string(16, '\x14') + "}" + rest, rest.substr(1)},
+        {"no pad", rest, std::nullopt},
+        {"17 other bytes", binaryBlock + "x" + rest, std::nullopt},
+        // A block put before a recorded message makes its pad too long.
+        {"a block before the pad", binaryBlock + std::string(11, 'x') + rest, std::nullopt},
+        {"a bracket first", std::string(11, 'x') + "[" + rest, std::nullopt},
+        {"no end of pad", std::string(48, 'x'), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(unpaddedBody(c.clear), c.body) << c.name;
+    }
+
+    // eavanvalkenburg/pysiaalarm tests (case_null), key "AAAAAAAAAAAAAAAA" as the bytes of its letters.
+    const Dc09Parse parse = parseDc09Frame(
+        R"(76D80055"*NULL"0000R0L0#AAAB[B4BC8B40D0E6D959D6BEA78E88CC0B2155741A3C44FBB96D476A3E557CAD64D9)");
+    ASSERT_EQ(parse.fault, Dc09Fault::None);
+    const std::string clear = aesCbcDecrypt(std::string(16, 'A'), bytes(parse.header.body));
+    const std::optional<std::string_view> body = unpaddedBody(clear);
+    ASSERT_TRUE(body);
+    const std::optional<Dc09Content> content = parseDc09Content(*body);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->data, "");
+    EXPECT_EQ(content->timestamp, at("_18:24:52,07-05-2020"));
+}
+
+TEST(Dc09Links, FromExtendedData)
+{
+    const struct {
+        std::vector<std::string> extended;
+        std::vector<std::string> links;
+    } cases[] = {
+        // nielsfaber/alarmo issue 924 (Ajax): photos of a verification.
+        {{"Vhttps://ajax-sample.com/first_photo.jpg,https://ajax-sample.com/second_photo.jpg"},
+         {"https://ajax-sample.com/first_photo.jpg", "https://ajax-sample.com/second_photo.jpg"}},
+        {{"X030E10", "Y050E45", "Vrtsp://192.0.2.5/clip"}, {"rtsp://192.0.2.5/clip"}},
+        {{"RHTTPS://example.org/a"}, {"HTTPS://example.org/a"}},
+        {{"V https://example.org/a , http://example.org/b"}, {"https://example.org/a", "http://example.org/b"}},
+        {{"Vjavascript:alert(1)", "Vfile:///etc/passwd", "Vhttps://a b", "Vhttps://"}, {}},
+        {{"Vhttps://example.org/\x01"}, {}},
+        {{"RLivingRoom", "M0026B9E4268B", ""}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dc09Links(c.extended), c.links) << c.extended.front();
+    }
+    EXPECT_EQ(dc09Links({std::string("V") + std::string(20, ',') + "http://a/1,http://a/2,http://a/3,http://a/4,"
+                                                                   "http://a/5,http://a/6,http://a/7,http://a/8,"
+                                                                   "http://a/9"})
+                  .size(),
+              kMaxLinks);
 }
 
 TEST(SiaKeys, FileLines)

@@ -1,7 +1,7 @@
-#include "receivers/dc09_events.h"
+#include "receivers/dc09/events.h"
 
+#include "receivers/dc09/sia_codes.h"
 #include "receivers/hex_text.h"
-#include "receivers/sia_codes.h"
 
 namespace dravnik::receivers {
 namespace {

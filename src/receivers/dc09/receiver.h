@@ -1,15 +1,17 @@
 #pragma once
 
-#include "receivers/dc09_framer.h"
-#include "receivers/dc09_intake.h"
+#include "receivers/dc09/framer.h"
+#include "receivers/dc09/intake.h"
+#include "receivers/dc09/recent_file.h"
+#include "receivers/dc09/sia_keys.h"
 #include "receivers/open_connections.h"
 #include "receivers/report_road.h"
 #include "receivers/sender_gate.h"
-#include "receivers/sia_keys.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <cstdint>
@@ -37,8 +39,9 @@ public:
     using Tell = std::function<void(const std::string& text)>;
     using UtcSeconds = std::function<std::int64_t()>;
 
+    // The key file and the file of recent messages lie in `folder`.
     Dc09Receiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, Tell tell,
-                 std::filesystem::path keyFile = std::filesystem::path(kSiaKeysFile), QObject* parent = nullptr);
+                 const std::filesystem::path& folder = {}, QObject* parent = nullptr);
     ~Dc09Receiver() override;
 
     // Listens for TCP and binds UDP on the same address and port; throws
@@ -56,8 +59,9 @@ public:
     // that a Sur-Gard or UDP report for it is refused; told once per account.
     bool refusesPlain(std::string_view account);
 
-    // The clock of the messages' time stamps; tests set their own.
-    void setClock(UtcSeconds clock) { m_clock = std::move(clock); }
+    // The clock of the messages' time stamps; tests set their own. The
+    // messages of the last minutes are read back from their file with it.
+    void setClock(UtcSeconds clock);
 
 private:
     using Connections = OpenConnections<Dc09Framer>;
@@ -74,6 +78,10 @@ private:
     bool handle(std::string_view frame, const Link& link);
     void journal(const Dc09Verdict& verdict, std::int64_t now, const Link& link);
     void tellLater(const std::string& text);
+    void recall();
+    // Keeps a journaled message's fingerprint on disk, a second later at most.
+    void keep(const Dc09Remembered& remembered);
+    void flushRecent();
 
     ReportRoad& m_road;
     SenderGate& m_gate;
@@ -82,6 +90,8 @@ private:
     UtcSeconds m_clock;
     SiaKeyFile m_keys;
     Dc09Intake m_intake;
+    Dc09RecentFile m_recent;
+    QTimer m_recentFlush;
     QTcpServer m_server;
     QUdpSocket m_udp;
     Connections m_connections{*this};

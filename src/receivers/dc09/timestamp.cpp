@@ -1,4 +1,4 @@
-#include "receivers/dc09_time.h"
+#include "receivers/dc09/timestamp.h"
 
 #include <cstdio>
 

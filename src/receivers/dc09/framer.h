@@ -13,6 +13,13 @@ namespace dravnik::receivers {
 // anew, and a message that grows past kMaxFrame bytes without its CR is
 // dropped whole. Several messages in one read and one message split over
 // reads come out the same.
+//
+// What real panels do besides: the two bytes after the LF may be a binary
+// CRC, so no CR or LF is looked for there when the message is laid out so
+// (its quote after them and four length digits); a read without LF that begins as
+// a message does is a message without its LF; and a message whose CR has not
+// come is handed on at the end of a read when it is already whole (its
+// length and CRC check out).
 class Dc09Framer final {
 public:
     static constexpr std::size_t kMaxFrame = 4096;
@@ -30,7 +37,8 @@ private:
 };
 
 // The message of one datagram: the bytes between its first LF and the CR
-// after it, or the whole datagram less a trailing CR when it has no LF.
+// after it, or from the start when it has no LF, to its end when it has no
+// CR (trailing NUL bytes left out).
 std::string_view datagramFrame(std::string_view datagram);
 
 } // namespace dravnik::receivers

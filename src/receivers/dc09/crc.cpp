@@ -1,4 +1,4 @@
-#include "receivers/dc09_crc.h"
+#include "receivers/dc09/crc.h"
 
 #include <array>
 
@@ -22,9 +22,8 @@ constexpr std::array<std::uint16_t, 256> kTable = makeTable();
 
 } // namespace
 
-std::uint16_t dc09Crc(std::string_view bytes)
+std::uint16_t dc09Crc(std::string_view bytes, std::uint16_t crc)
 {
-    std::uint16_t crc = 0;
     for (const char c : bytes) {
         crc = static_cast<std::uint16_t>((crc >> 8) ^ kTable[(crc ^ static_cast<unsigned char>(c)) & 0xFFU]);
     }

@@ -1,4 +1,4 @@
-#include "receivers/dc09_account.h"
+#include "receivers/dc09/account.h"
 
 namespace dravnik::receivers {
 

@@ -1,24 +1,25 @@
-#include "receivers/dc09_intake.h"
+#include "receivers/dc09/intake.h"
 
 #include "core/report_line.h"
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_account.h"
-#include "receivers/dc09_events.h"
-#include "receivers/dc09_message.h"
-#include "receivers/dc09_time.h"
+#include "receivers/dc09/account.h"
+#include "receivers/dc09/aes_cbc.h"
+#include "receivers/dc09/events.h"
+#include "receivers/dc09/links.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
 
 namespace dravnik::receivers {
 namespace {
 
-constexpr std::size_t kMaxRecent = 20000;
-
 // Operator texts; the account goes where %s stands.
 constexpr std::string_view kLongAccount = "SIA DC-09: номер об'єкта %s довший за 4 знаки, його події не приймаються";
+constexpr std::string_view kNoAccount = "SIA DC-09: повідомлення без номера об'єкта, його події не приймаються";
 constexpr std::string_view kNoKey =
     "SIA DC-09: для об'єкта %s немає ключа в SiaKeys.txt, його зашифровані події не приймаються";
 constexpr std::string_view kWrongKey =
     "SIA DC-09: ключ об'єкта %s у SiaKeys.txt не підходить, його зашифровані події не приймаються";
+constexpr std::string_view kBorrowedKey =
+    "SIA DC-09: об'єкт %s шле під своїм ключем події іншого об'єкта; вони не приймаються";
 constexpr std::string_view kUnknownToken = "SIA DC-09: об'єкт %s надсилає формат, якого пульт не знає; події не приймаються";
 constexpr std::string_view kUnreadableData = "SIA DC-09: пульт не розуміє даних об'єкта %s; ці події не приймаються";
 constexpr std::string_view kPlainRefused =
@@ -27,16 +28,55 @@ constexpr std::string_view kPlainRefused =
 std::string fill(std::string_view text, std::string_view account)
 {
     std::string result(text);
-    const std::size_t at = result.find("%s");
-    result.replace(at, 2, account);
+    if (const std::size_t at = result.find("%s"); at != std::string::npos) {
+        result.replace(at, 2, account);
+    }
     return result;
+}
+
+// Fields joined so that no two different lists join alike.
+class Fields {
+public:
+    Fields& operator<<(std::string_view field)
+    {
+        m_text += std::to_string(field.size());
+        m_text += ':';
+        m_text.append(field);
+        return *this;
+    }
+    Dc09Digest digest() const { return dc09Digest(m_text); }
+
+private:
+    std::string m_text;
+};
+
+Dc09Fingerprint fingerprintOf(const Dc09Header& header, const Dc09Content& content, std::string_view account)
+{
+    Fields data;
+    data << account << header.token << content.data;
+    for (const std::string& block : content.extended) {
+        data << block;
+    }
+    Dc09Fingerprint fingerprint;
+    fingerprint.stamp = content.timestamp;
+    if (header.sequence != "0000") {
+        Fields transmission = data;
+        transmission << header.account.value_or("") << header.receiver.value_or("-") << header.prefix.value_or("-")
+                     << header.sequence << (content.timestamp ? "stamped" : "");
+        fingerprint.transmission = transmission.digest();
+    }
+    if (header.encrypted) {
+        data << std::to_string(content.timestamp.value_or(-1));
+        fingerprint.content = data.digest();
+    }
+    return fingerprint;
 }
 
 } // namespace
 
 Dc09Intake::Dc09Intake(FindKey findKey) : m_findKey(std::move(findKey)) {}
 
-std::string Dc09Intake::refusal(std::int64_t nowUtc) { return dc09Nak(nowUtc); }
+std::string Dc09Intake::refusal(std::int64_t nowUtc, const Dc09Framing& framing) { return dc09Nak(nowUtc, framing); }
 
 Dc09Verdict Dc09Intake::refuse(std::string answer, std::string_view reason, std::string_view account)
 {
@@ -71,58 +111,72 @@ bool Dc09Intake::refusesPlain(std::string_view account, std::string& notice)
 
 Dc09Verdict Dc09Intake::take(std::string_view frame, std::int64_t nowUtc)
 {
-    const Dc09Parse parse = parseDc09Frame(frame);
+    Dc09Parse parse = parseDc09Frame(frame);
     if (parse.fault != Dc09Fault::None) {
         return refuse(dc09Nak(nowUtc));
     }
-    const Dc09Header& header = parse.header;
+    Dc09Header& header = parse.header;
+    const Dc09Framing& framing = header.framing;
+    const std::string_view named = header.account ? std::string_view(*header.account) : std::string_view{};
     const std::string duh = dc09Reply("DUH", header);
-    const std::optional<std::string> number = objectNumberOf(header.account);
-    if (!number) {
-        return refuse(duh, kLongAccount, header.account);
-    }
     const bool events = header.token == "SIA-DCS" || header.token == "ADM-CID";
     if (!events && header.token != "NULL") {
-        return refuse(duh, kUnknownToken, header.account);
+        return refuse(duh, kUnknownToken, named);
     }
 
     std::optional<std::string> key;
     std::optional<Dc09Content> content;
     if (header.encrypted) {
-        const std::optional<SiaKeyEntry> entry = m_findKey(header.account);
+        // The key is the account's: an encrypted message names it before its data.
+        if (!header.account) {
+            return refuse(duh, kNoAccount);
+        }
+        const std::optional<SiaKeyEntry> entry = m_findKey(named);
         if (!entry || !entry->key) {
-            return refuse(dc09Nak(nowUtc), kNoKey, header.account);
+            return refuse(dc09Nak(nowUtc, framing), kNoKey, named);
         }
         key = entry->key;
         const std::optional<std::string> cipher = fromHex(header.body);
         if (!cipher || cipher->empty() || cipher->size() % kAesBlock != 0) {
-            return refuse(dc09Nak(nowUtc));
+            return refuse(dc09Nak(nowUtc, framing));
         }
         const std::string clear = aesCbcDecrypt(*key, *cipher);
         if (const std::optional<std::string_view> body = unpaddedBody(clear)) {
             content = parseDc09Content(*body);
         }
         if (!content) {
-            return refuse(dc09Nak(nowUtc), kWrongKey, header.account);
+            return refuse(dc09Nak(nowUtc, framing), kWrongKey, named);
         }
         if (!content->timestamp) {
-            return refuse(dc09Nak(nowUtc)); // the time stamp is what keeps a recorded message from being played again
+            return refuse(dc09Nak(nowUtc, framing)); // the time stamp keeps a recorded message from being played again
         }
     } else {
-        if (encryptedOnly(header.account)) {
-            return refuse(duh, kPlainRefused, *number);
-        }
         content = parseDc09Content(header.body);
         if (!content) {
-            return refuse(duh, kUnreadableData, header.account);
+            return refuse(duh, kUnreadableData, named);
+        }
+        // Some panels name their account in the data alone; the answer names it as they do.
+        if (!header.account && content->account && !content->account->empty()) {
+            header.account = content->account;
         }
     }
+    if (!header.account) {
+        return refuse(duh, kNoAccount);
+    }
+    const std::optional<std::string> number = objectNumberOf(*header.account);
+    if (!number) {
+        return refuse(duh, kLongAccount, *header.account);
+    }
+    if (!header.encrypted && encryptedOnly(*number)) {
+        return refuse(dc09Reply("DUH", header), kPlainRefused, *number);
+    }
     if (content->timestamp && !withinDc09Window(*content->timestamp, nowUtc)) {
-        return refuse(dc09Nak(nowUtc));
+        return refuse(dc09Nak(nowUtc, framing));
     }
 
     Dc09Verdict verdict;
     verdict.account = *number;
+    verdict.framing = framing;
     if (key) {
         const std::string clearAck = dc09AckClearText(nowUtc);
         verdict.answer =
@@ -135,17 +189,21 @@ Dc09Verdict Dc09Intake::take(std::string_view frame, std::int64_t nowUtc)
         return verdict;
     }
 
-    // The events belong to the account of the data block when it names one
-    // (a communicator may report for the panels behind it).
+    // The events belong to the account of the data block when it names one:
+    // a plain communicator may report for the panels behind it. An encrypted
+    // message reports for the account whose key opened it, and no other.
     std::string eventAccount = *number;
     if (content->account && !content->account->empty()) {
         const std::optional<std::string> dataNumber = objectNumberOf(*content->account);
+        if (key && dataNumber != number) {
+            return refuse(dc09Reply("DUH", header), kBorrowedKey, *number);
+        }
         if (!dataNumber) {
-            return refuse(duh, kLongAccount, *content->account);
+            return refuse(dc09Reply("DUH", header), kLongAccount, *content->account);
         }
         eventAccount = *dataNumber;
         if (!key && encryptedOnly(eventAccount)) {
-            return refuse(duh, kPlainRefused, eventAccount);
+            return refuse(dc09Reply("DUH", header), kPlainRefused, eventAccount);
         }
     }
     std::vector<Dc09Event> found;
@@ -157,56 +215,31 @@ Dc09Verdict Dc09Intake::take(std::string_view frame, std::int64_t nowUtc)
         found = siaDcsEvents(content->data);
     }
     if (found.empty() || found.size() > kMaxEvents) {
-        return refuse(duh, kUnreadableData, header.account);
+        return refuse(dc09Reply("DUH", header), kUnreadableData, *header.account);
     }
 
-    verdict.repeatKey = eventAccount + '|' + header.sequence + '|' + header.token + '|' + content->data;
-    for (const std::string& block : content->extended) {
-        verdict.repeatKey += '[' + block + ']';
-    }
-    forgetBefore(nowUtc - kRepeatWindowSeconds);
-    // Senders that number every message 0000 cannot be told from a resend.
-    if (header.sequence != "0000" && m_recent.contains(verdict.repeatKey)) {
+    verdict.account = eventAccount;
+    verdict.fingerprint = fingerprintOf(header, *content, eventAccount);
+    if (m_memory.isRepeat(*verdict.fingerprint, nowUtc)) {
         verdict.kind = Dc09Verdict::Kind::Repeat;
-        verdict.account = eventAccount;
         return verdict;
     }
     verdict.kind = Dc09Verdict::Kind::Events;
-    verdict.account = eventAccount;
     for (const Dc09Event& event : found) {
         verdict.lines.push_back(core::makeReportLine(eventAccount, event.qualifier, event.code, event.group, event.zone));
     }
+    verdict.links = dc09Links(content->extended);
     return verdict;
 }
 
-void Dc09Intake::acknowledged(const Dc09Verdict& verdict, std::int64_t nowUtc)
+std::optional<Dc09Remembered> Dc09Intake::acknowledged(const Dc09Verdict& verdict, std::int64_t nowUtc)
 {
-    if (verdict.kind != Dc09Verdict::Kind::Events || verdict.repeatKey.empty()) {
-        return;
+    if (verdict.kind != Dc09Verdict::Kind::Events || !verdict.fingerprint) {
+        return std::nullopt;
     }
-    m_recent[verdict.repeatKey] = nowUtc;
-    m_recentOrder.emplace_back(nowUtc, verdict.repeatKey);
-    while (m_recentOrder.size() > kMaxRecent) {
-        forgetOldest();
-    }
-}
-
-void Dc09Intake::forgetBefore(std::int64_t time)
-{
-    while (!m_recentOrder.empty() && m_recentOrder.front().first < time) {
-        forgetOldest();
-    }
-}
-
-void Dc09Intake::forgetOldest()
-{
-    const auto& [when, key] = m_recentOrder.front();
-    // A key acknowledged again later has a newer entry further back.
-    const auto it = m_recent.find(key);
-    if (it != m_recent.end() && it->second == when) {
-        m_recent.erase(it);
-    }
-    m_recentOrder.pop_front();
+    Dc09Remembered remembered{nowUtc, *verdict.fingerprint};
+    m_memory.remember(remembered);
+    return remembered;
 }
 
 } // namespace dravnik::receivers

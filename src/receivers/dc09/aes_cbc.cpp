@@ -1,4 +1,4 @@
-#include "receivers/aes_cbc.h"
+#include "receivers/dc09/aes_cbc.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

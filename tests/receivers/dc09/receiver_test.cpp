@@ -1,10 +1,11 @@
-#include "network_fixture.h"
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_message.h"
-#include "receivers/dc09_receiver.h"
-#include "receivers/dc09_time.h"
+#include "../network_fixture.h"
+#include "../road_fixture.h"
+#include "core/link_log.h"
+#include "receivers/dc09/aes_cbc.h"
+#include "receivers/dc09/message.h"
+#include "receivers/dc09/receiver.h"
+#include "receivers/dc09/timestamp.h"
 #include "receivers/hex_text.h"
-#include "road_fixture.h"
 #include "support/dc09_messages.h"
 
 #include <QNetworkDatagram>
@@ -45,7 +46,7 @@ protected:
     Dc09ReceiverTest()
     {
         showTestEvents(true);
-        receiver.setClock([] { return kNow; });
+        receiver.setClock([this] { return now; });
         receiver.start(QHostAddress::LocalHost, 0);
     }
 
@@ -85,12 +86,13 @@ protected:
         return panel.receiveDatagram().data();
     }
 
+    std::int64_t now = kNow;
     std::vector<std::string> told;
     int countAtTick = 0;
     core::StatusWarnings warnings{status};
     receivers::SenderGate gate{warnings, dir / "Allowed.txt"};
     receivers::Dc09Receiver receiver{road, gate, [this] { return countAtTick; },
-                                     [this](const std::string& text) { told.push_back(text); }, dir / "SiaKeys.txt"};
+                                     [this](const std::string& text) { told.push_back(text); }, dir.path()};
 
 private:
     QByteArray m_received;
@@ -242,4 +244,64 @@ TEST_F(Dc09ReceiverTest, OnlyListedSendersAndAFloodFromOneAddressClosesItsOwnCon
     ASSERT_TRUE(asExpected);
     EXPECT_EQ(exchange(*panels[2], message("ADM-CID", "0002", "1234", "#1234|1130 01 004")), ack("0002", "1234"));
     EXPECT_EQ(receiver.openConnectionCount(), 3);
+}
+
+TEST_F(Dc09ReceiverTest, ARestartedDiallerIsJournaledEveryTimeARetryOnce)
+{
+    // A communicator reports, restarts 30 s and 60 s later and numbers from 0001 again,
+    // on a new connection each time; a panel that missed an ACK sends the same bytes again.
+    const std::vector<std::string> events = {"#1234|1130 01 003", "#1234|3130 01 003", "#1234|1401 01 002"};
+    for (const std::int64_t later : {0, 30, 60}) {
+        now = kNow + later;
+        auto panel = connectPanel();
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const std::string sequence = "000" + std::to_string(i + 1);
+            const std::string sent = message("ADM-CID", sequence, "1234", events[i], now);
+            EXPECT_EQ(exchange(*panel, sent), ack(sequence, "1234"));
+            EXPECT_EQ(exchange(*panel, sent), ack(sequence, "1234")) << "the retry";
+        }
+    }
+    EXPECT_EQ(journal.lineCount(), 9);
+    EXPECT_EQ(rows().size(), 9U);
+}
+
+TEST_F(Dc09ReceiverTest, RecentMessagesAreKnownAfterARestart)
+{
+    const std::string key = receivers::fromHex(kKeyHex).value();
+    dir.write("SiaKeys.txt", "5555 " + kKeyHex + "\r\n");
+    const std::string encrypted = message("ADM-CID", "0005", "5555", "#5555|1130 01 003", kNow - 5, &key);
+    EXPECT_EQ(datagramExchange(encrypted).mid(9, 18), q("\"*ACK\"0005L0#5555["));
+    ASSERT_EQ(journal.lineCount(), 1);
+
+    // The console restarts; the message comes again with another sequence (it travels in clear).
+    receiver.stop();
+    receivers::Dc09Receiver restarted{road, gate, [] { return 0; }, [](const std::string&) {}, dir.path()};
+    restarted.setClock([this] { return now + 10; });
+    restarted.start(QHostAddress::LocalHost, 0);
+    const receivers::Dc09Parse parse =
+        receivers::parseDc09Frame(std::string_view(encrypted).substr(1, encrypted.size() - 2));
+    const std::string replay = receivers::frameDc09Message("\"*ADM-CID\"0077L0#5555[" + parse.header.body);
+    QUdpSocket panel;
+    panel.bind(QHostAddress::LocalHost, 0);
+    panel.writeDatagram(q(replay), QHostAddress::LocalHost, restarted.port());
+    ASSERT_TRUE(waitFor([&] { return panel.hasPendingDatagrams(); }));
+    EXPECT_EQ(panel.receiveDatagram().data().mid(9, 18), q("\"*ACK\"0077L0#5555["));
+    EXPECT_EQ(journal.lineCount(), 1);
+}
+
+TEST_F(Dc09ReceiverTest, LinksAreKeptBeforeTheAnswerAndShown)
+{
+    core::LinkLog links(dir / "Links.txt");
+    road.keepLinksIn(links);
+    auto panel = connectPanel();
+    // nielsfaber/alarmo issue 924 (Ajax): the photos of a verification in the [V...] block.
+    const std::string sent = message(
+        "ADM-CID", "0086", "1234",
+        "#1234|1130 02 001][Vhttps://ajax-sample.com/first_photo.jpg,https://ajax-sample.com/second_photo.jpg");
+    EXPECT_EQ(exchange(*panel, sent), ack("0086", "1234"));
+    const std::vector<std::string> photos = {"https://ajax-sample.com/first_photo.jpg",
+                                             "https://ajax-sample.com/second_photo.jpg"};
+    EXPECT_EQ(dir.read("Links.txt"), "09.12.25 18:30:05 SIA: 1234->E130->02->001 " + photos[0] + " " + photos[1] + "\r\n");
+    EXPECT_EQ(links.linksOf("09.12.25 18:30:05 SIA: 1234->E130->02->001"), photos);
+    EXPECT_EQ(table.links(1), photos);
 }

@@ -1,6 +1,7 @@
-#include "receivers/dc09_account.h"
-#include "receivers/dc09_events.h"
-#include "receivers/sia_codes.h"
+#include "core/event_codes.h"
+#include "receivers/dc09/account.h"
+#include "receivers/dc09/events.h"
+#include "receivers/dc09/sia_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,20 @@ TEST(Dc09Events, CodesTheDeskMustKnow)
         EXPECT_TRUE(isMappedSiaCode(c.sia));
     }
     EXPECT_FALSE(isMappedSiaCode("QQ"));
+
+    // Every Contact ID event a SIA code becomes has a text of its own, never a category's fallback.
+    for (char first = 'A'; first <= 'Z'; ++first) {
+        for (char second = 'A'; second <= 'Z'; ++second) {
+            const std::string sia{first, second};
+            if (!isMappedSiaCode(sia)) {
+                continue;
+            }
+            const ContactIdKey key = contactIdForSia(sia);
+            const std::string_view text = dravnik::core::DescribeEvent(key.qualifier + key.code);
+            const std::string_view fallback = dravnik::core::DescribeEvent(key.qualifier + (key.code.substr(0, 1) + "FF"));
+            EXPECT_NE(text, fallback) << sia << " -> " << key.code;
+        }
+    }
 }
 
 TEST(Dc09Account, ObjectNumbers)

@@ -1,8 +1,8 @@
-#include "receivers/sia_keys.h"
+#include "receivers/dc09/sia_keys.h"
 
 #include "core/text_lines.h"
-#include "receivers/aes_cbc.h"
-#include "receivers/dc09_account.h"
+#include "receivers/dc09/account.h"
+#include "receivers/dc09/aes_cbc.h"
 #include "receivers/hex_text.h"
 
 #include <algorithm>
