@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dravnik::app {
 namespace {
@@ -190,6 +192,19 @@ int show(const core::OperatorList& list)
     return 0;
 }
 
+// Files made here belong to whoever runs the command: made by another user
+// (root, say) in the console's folder, Operators.txt (0600) and Audit.txt
+// would be closed to the console.
+std::string foreignFolderProblem(const std::filesystem::path& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || info.st_uid == ::geteuid()) {
+        return {};
+    }
+    return "тека " + folder.string() + " належить іншому користувачеві: запустіть команду від імені власника теки, " +
+           "щоб пульт міг читати Operators.txt і писати журнал дій";
+}
+
 // What is wrong with the command line, or empty.
 std::string commandLineProblem(const CommandArguments& parsed)
 {
@@ -228,6 +243,10 @@ int runOperatorsCommand(const std::vector<std::string>& arguments)
     }
     const std::optional<std::filesystem::path> folder = dataFolder(kCommand, parsed);
     if (!folder) {
+        return 1;
+    }
+    if (const std::string problem = foreignFolderProblem(*folder); !problem.empty()) {
+        complain(problem);
         return 1;
     }
     OperatorsFile file(*folder);
