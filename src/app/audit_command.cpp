@@ -4,13 +4,11 @@
 #include "core/audit_log.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace dravnik::app {
 namespace {
 
-void complain(const std::string& text) { std::fprintf(stderr, "dravnik audit: %s\n", text.c_str()); }
+constexpr std::string_view kCommand = "audit";
 
 std::string usageText()
 {
@@ -35,17 +33,13 @@ int runAuditCommand(const std::vector<std::string>& arguments)
         error = parsed.words.empty() ? "потрібна дія: verify" : "невідома дія: " + parsed.words.front();
     }
     if (!error.empty()) {
-        complain(error);
-        std::fputs(usageText().c_str(), stderr);
-        return 2;
+        return refuseCommandLine(kCommand, error, usageText());
     }
-    const std::filesystem::path folder = parsed.workdir.empty() ? std::string(".") : parsed.workdir;
-    std::error_code missing;
-    if (!std::filesystem::is_directory(folder, missing)) {
-        complain("теки немає: " + folder.string());
+    const std::optional<std::filesystem::path> folder = dataFolder(kCommand, parsed);
+    if (!folder) {
         return 1;
     }
-    const core::AuditCheck check = core::verifyAuditLog(folder);
+    const core::AuditCheck check = core::verifyAuditLog(*folder);
     if (!check.intact) {
         std::printf("Журнал дій порушено: %s (цілих рядків перед ним: %lld).\n", check.firstBroken.c_str(),
                     check.linesChecked);

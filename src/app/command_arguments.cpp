@@ -1,5 +1,8 @@
 #include "app/command_arguments.h"
 
+#include <cstdio>
+#include <system_error>
+
 namespace dravnik::app {
 
 CommandArguments parseCommandArguments(const std::vector<std::string>& arguments, bool roleAllowed)
@@ -22,6 +25,29 @@ CommandArguments parseCommandArguments(const std::vector<std::string>& arguments
         }
     }
     return parsed;
+}
+
+void tellError(std::string_view command, const std::string& text)
+{
+    std::fprintf(stderr, "dravnik %.*s: %s\n", static_cast<int>(command.size()), command.data(), text.c_str());
+}
+
+int refuseCommandLine(std::string_view command, const std::string& error, const std::string& usage)
+{
+    tellError(command, error);
+    std::fputs(usage.c_str(), stderr);
+    return 2;
+}
+
+std::optional<std::filesystem::path> dataFolder(std::string_view command, const CommandArguments& arguments)
+{
+    const std::filesystem::path folder = arguments.workdir.empty() ? std::string(".") : arguments.workdir;
+    std::error_code missing;
+    if (!std::filesystem::is_directory(folder, missing)) {
+        tellError(command, "теки немає: " + folder.string());
+        return std::nullopt;
+    }
+    return folder;
 }
 
 } // namespace dravnik::app

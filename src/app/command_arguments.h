@@ -1,6 +1,9 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravnik::app {
@@ -17,5 +20,15 @@ struct CommandArguments {
 
 // --role is an option only where roleAllowed.
 CommandArguments parseCommandArguments(const std::vector<std::string>& arguments, bool roleAllowed);
+
+// "dravnik COMMAND: TEXT" on standard error.
+void tellError(std::string_view command, const std::string& text);
+
+// Tells what was not understood, then the usage, on standard error; returns
+// the exit status of a bad command line, 2.
+int refuseCommandLine(std::string_view command, const std::string& error, const std::string& usage);
+
+// The data folder the arguments name; nullopt, after telling so, when it is not a folder.
+std::optional<std::filesystem::path> dataFolder(std::string_view command, const CommandArguments& arguments);
 
 } // namespace dravnik::app

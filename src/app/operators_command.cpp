@@ -10,16 +10,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
-#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dravnik::app {
 namespace {
 
-void complain(const std::string& text) { std::fprintf(stderr, "dravnik operators: %s\n", text.c_str()); }
+constexpr std::string_view kCommand = "operators";
+
+void complain(const std::string& text) { tellError(kCommand, text); }
 
 void say(const std::string& text) { std::printf("%s\n", text.c_str()); }
 
 std::string inQuotes(std::string_view name) { return "«" + std::string(name) + "»"; }
+
+std::string roleWord(core::Role role) { return std::string(core::roleName(role)); }
 
 std::string usageText()
 {
@@ -42,13 +47,17 @@ int refuse(const std::string& text)
     return 2;
 }
 
-// What each change needs: the folder, the list as the file has it, and the log.
-class Change final {
+// The list of a data folder as its file has it, and the way a change of it
+// goes on record and into the file.
+class OperatorsFile final {
 public:
-    explicit Change(std::filesystem::path folder) : m_folder(std::move(folder)), m_log(m_folder) {}
+    explicit OperatorsFile(const std::filesystem::path& folder)
+        : m_file(folder / core::kOperatorsFileName), m_log(folder)
+    {
+    }
 
     // False, with the reason told, when the list cannot be read.
-    bool load(core::OperatorList& list) const
+    bool load()
     {
         try {
             list = core::OperatorList::load(m_file);
@@ -60,7 +69,7 @@ public:
     }
 
     // The change goes on record first and counts once the list is saved.
-    int commit(const core::OperatorList& list, const std::string& details, const std::string& done)
+    int commit(const std::string& details, const std::string& done)
     {
         try {
             m_log.append(entry(details + " (командний рядок)"));
@@ -83,24 +92,26 @@ public:
         return 0;
     }
 
+    core::OperatorList list;
+
 private:
     static core::AuditEntry entry(std::string details)
     {
         return {core::SystemClock().now(), {}, std::string(core::audit_action::kOperators), std::move(details)};
     }
 
-    std::filesystem::path m_folder;
-    std::filesystem::path m_file = m_folder / core::kOperatorsFileName;
+    std::filesystem::path m_file;
     core::AuditLog m_log;
 };
 
-// The hash of a password asked for; empty, with the reason told, when there is none.
-std::string newPasswordHash(std::string_view name, int& status)
+// The hash of a new password asked for; nullopt, with the exit status set
+// and the reason told, when there is none.
+std::optional<std::string> newPasswordHash(std::string_view name, int& status)
 {
     PasswordEntry entry = readNewPassword(name);
     if (!entry.password) {
         status = refuse(entry.problem);
-        return {};
+        return std::nullopt;
     }
     try {
         std::string hash = core::hashPassword(*entry.password);
@@ -110,110 +121,112 @@ std::string newPasswordHash(std::string_view name, int& status)
         core::forgetPassword(*entry.password);
         complain(error.what());
         status = 1;
-        return {};
+        return std::nullopt;
     }
 }
 
-int add(Change& change, const std::string& name, core::Role role)
+int add(OperatorsFile& file, const std::string& name, core::Role role)
 {
-    core::OperatorList list;
-    if (!change.load(list)) {
-        return 1;
-    }
-    if (const std::string problem = list.whyNotAdd(name, role); !problem.empty()) {
+    if (const std::string problem = file.list.whyNotAdd(name, role); !problem.empty()) {
         return refuse(problem);
     }
     int status = 0;
-    std::string hash = newPasswordHash(name, status);
-    if (hash.empty()) {
+    std::optional<std::string> hash = newPasswordHash(name, status);
+    if (!hash) {
         return status;
     }
-    if (const std::string problem = list.add({name, role, std::move(hash)}); !problem.empty()) {
+    if (const std::string problem = file.list.add({name, role, std::move(*hash)}); !problem.empty()) {
         return refuse(problem);
     }
-    return change.commit(list, "додано " + inQuotes(name) + ", роль " + std::string(core::roleName(role)),
-                         "Додано оператора " + inQuotes(name) + " (" + std::string(core::roleName(role)) + ").");
+    return file.commit("додано " + inQuotes(name) + ", роль " + roleWord(role),
+                       "Додано оператора " + inQuotes(name) + " (" + roleWord(role) + ").");
 }
 
-int changePassword(Change& change, const std::string& name)
+// name: as the list has it.
+int changePassword(OperatorsFile& file, const std::string& name)
 {
-    core::OperatorList list;
-    if (!change.load(list)) {
-        return 1;
-    }
-    const core::OperatorAccount* account = list.find(name);
-    if (!account) {
-        return refuse("оператора " + inQuotes(name) + " немає");
-    }
-    const std::string shownName = account->name;
     int status = 0;
-    std::string hash = newPasswordHash(shownName, status);
-    if (hash.empty()) {
+    std::optional<std::string> hash = newPasswordHash(name, status);
+    if (!hash) {
         return status;
     }
-    list.setPasswordHash(shownName, std::move(hash));
-    return change.commit(list, "змінено пароль " + inQuotes(shownName), "Пароль оператора " + inQuotes(shownName) + " змінено.");
+    file.list.setPasswordHash(name, std::move(*hash));
+    return file.commit("змінено пароль " + inQuotes(name), "Пароль оператора " + inQuotes(name) + " змінено.");
 }
 
-int changeRole(Change& change, const std::string& name, core::Role role)
+int changeRole(OperatorsFile& file, const core::OperatorAccount& account, core::Role role)
 {
-    core::OperatorList list;
-    if (!change.load(list)) {
-        return 1;
-    }
-    const core::OperatorAccount* account = list.find(name);
-    if (!account) {
-        return refuse("оператора " + inQuotes(name) + " немає");
-    }
-    const std::string shownName = account->name;
-    const core::Role before = account->role;
+    const std::string name = account.name;
+    const core::Role before = account.role;
     if (before == role) {
-        say("Оператор " + inQuotes(shownName) + " уже має роль " + std::string(core::roleName(role)) + ".");
+        say("Оператор " + inQuotes(name) + " уже має роль " + roleWord(role) + ".");
         return 0;
     }
-    if (const std::string problem = list.setRole(shownName, role); !problem.empty()) {
+    if (const std::string problem = file.list.setRole(name, role); !problem.empty()) {
         return refuse(problem);
     }
-    return change.commit(list,
-                         "роль " + inQuotes(shownName) + ": " + std::string(core::roleName(before)) + " -> " +
-                             std::string(core::roleName(role)),
-                         "Роль оператора " + inQuotes(shownName) + ": " + std::string(core::roleName(role)) + ".");
+    return file.commit("роль " + inQuotes(name) + ": " + roleWord(before) + " -> " + roleWord(role),
+                       "Роль оператора " + inQuotes(name) + ": " + roleWord(role) + ".");
 }
 
-int remove(Change& change, const std::string& name)
+int remove(OperatorsFile& file, const core::OperatorAccount& account)
 {
-    core::OperatorList list;
-    if (!change.load(list)) {
-        return 1;
-    }
-    const core::OperatorAccount* account = list.find(name);
-    if (!account) {
-        return refuse("оператора " + inQuotes(name) + " немає");
-    }
-    const std::string shownName = account->name;
-    const std::string role(core::roleName(account->role));
-    if (const std::string problem = list.remove(shownName); !problem.empty()) {
+    const std::string name = account.name;
+    const std::string details = "вилучено " + inQuotes(name) + ", роль " + roleWord(account.role);
+    if (const std::string problem = file.list.remove(name); !problem.empty()) {
         return refuse(problem);
     }
-    return change.commit(list, "вилучено " + inQuotes(shownName) + ", роль " + role,
-                         "Оператора " + inQuotes(shownName) + " вилучено.");
+    return file.commit(details, "Оператора " + inQuotes(name) + " вилучено.");
 }
 
-int list(const Change& change)
+int show(const core::OperatorList& list)
 {
-    core::OperatorList operators;
-    if (!change.load(operators)) {
-        return 1;
-    }
-    if (operators.empty()) {
+    if (list.empty()) {
         say("Операторів немає: пульт працює без входу.");
         return 0;
     }
-    for (const core::OperatorAccount& account : operators.accounts()) {
-        const std::string_view role = core::roleName(account.role);
-        say(std::string(role) + std::string(10 - role.size(), ' ') + account.name);
+    for (const core::OperatorAccount& account : list.accounts()) {
+        const std::string role = roleWord(account.role);
+        say(role + std::string(10 - role.size(), ' ') + account.name);
     }
     return 0;
+}
+
+// Files made here belong to whoever runs the command: made by another user
+// (root, say) in the console's folder, Operators.txt (0600) and Audit.txt
+// would be closed to the console.
+std::string foreignFolderProblem(const std::filesystem::path& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || info.st_uid == ::geteuid()) {
+        return {};
+    }
+    return "тека " + folder.string() + " належить іншому користувачеві: запустіть команду від імені власника теки, " +
+           "щоб пульт міг читати Operators.txt і писати журнал дій";
+}
+
+// What is wrong with the command line, or empty.
+std::string commandLineProblem(const CommandArguments& parsed)
+{
+    if (!parsed.error.empty()) {
+        return parsed.error;
+    }
+    const std::string verb = parsed.words.empty() ? std::string{} : parsed.words.front();
+    const bool named = verb == "add" || verb == "passwd" || verb == "role" || verb == "remove";
+    const bool roleNeeded = verb == "add" || verb == "role";
+    if (!named && verb != "list") {
+        return verb.empty() ? "потрібна дія: add, passwd, role, remove або list" : "невідома дія: " + verb;
+    }
+    if (parsed.words.size() != (named ? 2u : 1u)) {
+        return named ? "потрібне одне ім'я оператора (ім'я з пропусками беріть у лапки)" : "зайві слова після list";
+    }
+    if (roleNeeded == parsed.role.empty()) {
+        return roleNeeded ? "потрібна роль: --role operator|senior|admin" : "--role потрібен лише для add і role";
+    }
+    if (roleNeeded && !core::parseRole(parsed.role)) {
+        return "невідома роль: " + parsed.role + " (можна: operator, senior, admin)";
+    }
+    return {};
 }
 
 } // namespace
@@ -225,48 +238,41 @@ int runOperatorsCommand(const std::vector<std::string>& arguments)
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
-    const std::string verb = parsed.words.empty() ? std::string{} : parsed.words.front();
-    const bool named = verb == "add" || verb == "passwd" || verb == "role" || verb == "remove";
-    const bool roleNeeded = verb == "add" || verb == "role";
-    std::string error = parsed.error;
-    if (error.empty() && !named && verb != "list") {
-        error = verb.empty() ? "потрібна дія: add, passwd, role, remove або list" : "невідома дія: " + verb;
-    } else if (error.empty() && parsed.words.size() != (named ? 2u : 1u)) {
-        error = named ? "потрібне одне ім'я оператора (ім'я з пропусками беріть у лапки)" : "зайві слова після list";
-    } else if (error.empty() && roleNeeded != !parsed.role.empty()) {
-        error = roleNeeded ? "потрібна роль: --role operator|senior|admin" : "--role потрібен лише для add і role";
+    if (const std::string problem = commandLineProblem(parsed); !problem.empty()) {
+        return refuseCommandLine(kCommand, problem, usageText());
     }
-    const std::optional<core::Role> role = core::parseRole(parsed.role);
-    if (error.empty() && roleNeeded && !role) {
-        error = "невідома роль: " + parsed.role + " (можна: operator, senior, admin)";
-    }
-    if (!error.empty()) {
-        complain(error);
-        std::fputs(usageText().c_str(), stderr);
-        return 2;
-    }
-
-    const std::filesystem::path folder = parsed.workdir.empty() ? std::string(".") : parsed.workdir;
-    std::error_code missing;
-    if (!std::filesystem::is_directory(folder, missing)) {
-        complain("теки немає: " + folder.string());
+    const std::optional<std::filesystem::path> folder = dataFolder(kCommand, parsed);
+    if (!folder) {
         return 1;
     }
-    Change change(folder);
-    const std::string name = named ? parsed.words[1] : std::string{};
+    if (const std::string problem = foreignFolderProblem(*folder); !problem.empty()) {
+        complain(problem);
+        return 1;
+    }
+    OperatorsFile file(*folder);
+    if (!file.load()) {
+        return 1;
+    }
+    const std::string& verb = parsed.words.front();
+    if (verb == "list") {
+        return show(file.list);
+    }
+    const std::string& name = parsed.words[1];
+    const std::optional<core::Role> role = core::parseRole(parsed.role);
     if (verb == "add") {
-        return add(change, name, *role);
+        return add(file, name, *role);
+    }
+    const core::OperatorAccount* account = file.list.find(name);
+    if (!account) {
+        return refuse("оператора " + inQuotes(name) + " немає");
     }
     if (verb == "passwd") {
-        return changePassword(change, name);
+        return changePassword(file, account->name);
     }
     if (verb == "role") {
-        return changeRole(change, name, *role);
+        return changeRole(file, *account, *role);
     }
-    if (verb == "remove") {
-        return remove(change, name);
-    }
-    return list(change);
+    return remove(file, *account);
 }
 
 } // namespace dravnik::app

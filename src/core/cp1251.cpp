@@ -40,6 +40,13 @@ void appendUtf8(std::string& out, char32_t cp)
     }
 }
 
+// 0x98 reads as U+0098, a control character too.
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || byte == 0x98;
+}
+
 char encodeOne(char32_t cp)
 {
     if (cp < 0x80) {
@@ -104,17 +111,6 @@ std::string utf8ToCp1251(std::string_view utf8)
     }
     return out;
 }
-
-namespace {
-
-// 0x98 reads as U+0098, a control character too.
-bool isControl(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F || byte == 0x98;
-}
-
-} // namespace
 
 std::string utf8ToCp1251Field(std::string_view utf8)
 {

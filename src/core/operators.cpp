@@ -169,6 +169,17 @@ const OperatorAccount* OperatorList::find(std::string_view name) const
     return found == m_accounts.end() ? nullptr : &*found;
 }
 
+const OperatorAccount* OperatorList::authenticate(std::string_view name, std::string_view password) const
+{
+    if (m_accounts.empty()) {
+        return nullptr;
+    }
+    // An unknown name is checked against someone's hash, at its real cost, and fails.
+    const OperatorAccount* account = find(name);
+    const bool matches = verifyPassword((account ? *account : m_accounts.front()).passwordHash, password);
+    return account && matches ? account : nullptr;
+}
+
 OperatorAccount* OperatorList::findAccount(std::string_view name)
 {
     return const_cast<OperatorAccount*>(std::as_const(*this).find(name));

@@ -61,6 +61,11 @@ public:
     bool empty() const { return m_accounts.empty(); }
     const OperatorAccount* find(std::string_view name) const;
 
+    // The account these name and password sign in to; nullptr otherwise.
+    // An unknown name costs a whole password check too (against another
+    // account's hash), so the time taken never tells which names exist.
+    const OperatorAccount* authenticate(std::string_view name, std::string_view password) const;
+
     // Why an operator of this name and role cannot be added, or empty when
     // one can: asked before a password is asked for.
     std::string whyNotAdd(std::string_view name, Role role) const;

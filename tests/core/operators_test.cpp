@@ -175,6 +175,23 @@ TEST(Passwords, OnlyTheRightPasswordMatchesItsHash)
     EXPECT_FALSE(verifyPassword("", ""));
 }
 
+TEST(OperatorList, SignsInByNameInAnyCaseAndTheRightPasswordOnly)
+{
+    OperatorList list;
+    ASSERT_EQ(list.add({"Іван", Role::Admin, hashPassword("Пароль-42", kCheap)}), "");
+    ASSERT_EQ(list.add({"Марія", Role::Operator, hashPassword("marias-secret", kCheap)}), "");
+
+    const OperatorAccount* signedIn = list.authenticate("марія", "marias-secret");
+    ASSERT_TRUE(signedIn);
+    EXPECT_EQ(signedIn->name, "Марія");
+    EXPECT_EQ(signedIn->role, Role::Operator);
+    EXPECT_FALSE(list.authenticate("Марія", "Пароль-42")) << "another operator's password";
+    EXPECT_FALSE(list.authenticate("Петро", "Пароль-42")) << "no such operator";
+    EXPECT_FALSE(list.authenticate("Петро", "marias-secret")) << "an unknown name with a known password";
+    EXPECT_FALSE(list.authenticate("", ""));
+    EXPECT_FALSE(OperatorList().authenticate("", ""));
+}
+
 TEST(Passwords, RulesForANewOne)
 {
     EXPECT_EQ(passwordProblem("abcdef"), "");

@@ -252,6 +252,16 @@ TEST_F(OperatorsCommandTest, RefusesWhatCannotBeDoneAndChangesNothing)
     EXPECT_FALSE(std::filesystem::exists(dir / "Operators.txt"));
     std::filesystem::remove(dir / "Audit.txt");
 
+    // Files made by another user (root in the desk user's folder) would be closed to the console.
+    if (::geteuid() == 0) {
+        const std::filesystem::path foreign = dir / "desk-user";
+        std::filesystem::create_directory(foreign);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        const Outcome refused = run({q("operators"), q("list"), q("--workdir"), q(foreign)});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_NE(refused.err.find("належить іншому користувачеві"), std::string::npos) << refused.err;
+    }
+
     // A broken list is a file problem, never taken for "no operators".
     dir.write("Operators.txt", "Тарас\tadmin\r\n");
     for (const QStringList& arguments : {QStringList{q("list")}, QStringList{q("add"), q("Олена"), q("--role"), q("admin")}}) {

@@ -34,7 +34,9 @@ protected:
         dir.write("events.txt", "09.12.25 12:30:00 GRF: 5555->E301->00->000\r\n"
                                 "09.12.25 12:31:00 TCP: 5555->E602->00->000\r\n");
         dir.write("Objects.txt", "@5555  \xE2\xF3\xEB. \xD1\xE0\xE4\xEE\xE2\xE0; 12\r\n");
-        dir.write("History/08.12.25.acks.txt", "07.12.25 23:01:05 07.12.25 23:00:00 TCP: 5555->E130->01->003 65\r\n");
+        // Acknowledged by Іван with disposition 2 and the comment "тест".
+        dir.write("History/08.12.25.acks.txt", "07.12.25 23:01:05 07.12.25 23:00:00 TCP: 5555->E130->01->003 65"
+                                               "\t\xB2\xE2\xE0\xED\t2\t\xF2\xE5\xF1\xF2\r\n");
     }
 
     app::HistoryDialog& open()
@@ -128,6 +130,13 @@ TEST_F(HistoryDialogTest, SearchShowsColouredRowsAndExportsThem)
     EXPECT_EQ(results.data(results.index(0, 7)).toString(), QStringLiteral("07.12.25 23:01:05"));
     EXPECT_EQ(results.data(results.index(0, 8)).toString(), QStringLiteral("65"));
     EXPECT_EQ(results.data(results.index(1, 7)).toString(), QString());
+    const char* const decision[] = {"Іван", "2", "Хибна тривога", "тест"};
+    for (int column = 9; column <= 12; ++column) {
+        EXPECT_EQ(results.data(results.index(0, column)).toString(), QString::fromUtf8(decision[column - 9]));
+    }
+    EXPECT_EQ(results.headerData(11, Qt::Horizontal).toString(), QStringLiteral("Рішення"));
+    EXPECT_EQ(results.data(results.index(0, 12), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignVCenter | Qt::AlignLeft);
 
     const std::filesystem::path file = dir / "export.csv";
     dialogs.fileAnswers.push_back(file.string());
@@ -139,7 +148,7 @@ TEST_F(HistoryDialogTest, SearchShowsColouredRowsAndExportsThem)
                                       "Дата/Час;Порт;Об`єкт;Подія;Група;Зон/Кор;Адреса;Підтверджено;Очікування, с;Оператор;№ рішення;"
                                       "Рішення;Коментар;Посилання\r\n"
                                       "07.12.25 23:00:00;TCP;5555;E130: Тривога в зоні;01;003;\"вул. Садова; 12\";"
-                                      "07.12.25 23:01:05;65;;;;;\r\n"
+                                      "07.12.25 23:01:05;65;Іван;2;Хибна тривога;тест;\r\n"
                                       "08.12.25 08:00:00;TCP;5555;R401: Відновлення-Постановка користувачем;01;002;"
                                       "\"вул. Садова; 12\";;;;;;;\r\n"
                                       "09.12.25 12:30:00;GRF;5555;E301: Відсутність основного живлення;00;000;"
