@@ -448,12 +448,14 @@ void Desk::setText(std::string_view name, std::string text)
     m_controls.setText(control, std::move(text));
 }
 
-void Desk::commitText(std::string_view name)
+void Desk::commitText(std::string_view field)
 {
-    const auto typed = m_typedFrom.find(name);
+    const auto typed = m_typedFrom.find(field);
     if (typed == m_typedFrom.end()) {
         return;
     }
+    // The caller's name may live in the entry about to be erased.
+    const std::string name = typed->first;
     const std::string from = typed->second;
     m_typedFrom.erase(typed);
     const core::Control& control = m_controls.at(name);

@@ -88,7 +88,9 @@ ScheduleReading readOpeningSchedule(const std::vector<std::pair<std::string, std
     OpeningSchedule schedule;
     std::array<bool, 7> named{};
     std::optional<std::vector<OpenWindow>> everyOtherDay;
-    for (const auto& [rawKey, value] : lines) {
+    for (const auto& line : lines) {
+        const std::string& rawKey = line.first;
+        const std::string& value = line.second;
         const std::string key = lower(trimmed(rawKey));
         const auto problem = [&reading, &rawKey](const std::string& what) {
             reading.problems.push_back("розклад, «" + rawKey + "»: " + what);
