@@ -3,8 +3,8 @@
 #include "app/desk.h"
 #include "app/event_sink.h"
 #include "app/headless_peers.h"
+#include "app/input_lines.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -35,7 +35,7 @@ private:
     HeadlessDialogs& m_dialogs;
     EventSink& m_sink;
     QSocketNotifier m_input;
-    QByteArray m_pending;
+    InputLines m_lines;
 };
 
 } // namespace dravnik::app

@@ -51,6 +51,7 @@ inline constexpr auto kPersistedSettings = std::to_array<PersistedSetting>({
     {"Edit_MqttPrefix.Text", SettingType::String},
     {"CB_MqttTls.Checked", SettingType::Boolean},
     {"CB_MqttDiscovery.Checked", SettingType::Boolean},
+    {"EDIT_SOURCE_CAP.Text", SettingType::String},
 });
 
 // Left and top edge of the main window, in screen pixels.

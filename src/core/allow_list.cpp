@@ -56,10 +56,6 @@ std::optional<AllowList::Network> parseEntry(std::string_view entry)
 AllowList AllowList::parse(std::string_view text)
 {
     AllowList list;
-    // Windows editors may start the file with a UTF-8 byte order mark.
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);
-    }
     int number = 0;
     for (const std::string& line : splitLines(text)) {
         ++number;
@@ -78,7 +74,10 @@ AllowList AllowList::parse(std::string_view text)
 
 bool AllowList::allows(const IpAddress& sender) const
 {
-    if (!restricts()) {
+    if (!m_badLines.empty()) {
+        return false;
+    }
+    if (m_networks.empty()) {
         return true;
     }
     for (const Network& network : m_networks) {

@@ -13,8 +13,8 @@ inline constexpr std::string_view kAllowListFile = "Allowed.txt";
 // address or network per line ("192.0.2.10", "198.51.100.0/24",
 // "2001:db8::/32"); ";" begins a note, on a line of its own or after an
 // entry; blank lines are skipped. A list without entries restricts nothing.
-// A line that is neither an entry nor a note still makes the list a
-// restricting one but allows nobody: a typo must close the door, not open it.
+// A line that is neither an entry nor a note makes the list allow nobody: a
+// typo must close the door, not open it.
 class AllowList final {
 public:
     struct Network {

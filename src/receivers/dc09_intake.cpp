@@ -73,7 +73,9 @@ Dc09Verdict Dc09Intake::take(std::string_view frame, std::int64_t nowUtc)
 {
     const Dc09Parse parse = parseDc09Frame(frame);
     if (parse.fault != Dc09Fault::None) {
-        return refuse(dc09Nak(nowUtc));
+        Dc09Verdict verdict = refuse(dc09Nak(nowUtc));
+        verdict.malformed = true;
+        return verdict;
     }
     const Dc09Header& header = parse.header;
     const std::string duh = dc09Reply("DUH", header);

@@ -29,6 +29,7 @@ struct Dc09Verdict {
     std::string account;            // the object number, when the message named one the desk can take
     std::string notice;             // for the operator, once per account and reason; empty otherwise
     std::string repeatKey;          // Events: what makes a resend of this message known
+    bool malformed = false;         // Refused: no message at all (CRC, length, layout)
 };
 
 // Turns DC-09 messages into verdicts: checks (CRC, length, layout, key, time

@@ -22,6 +22,7 @@ enum class ReportOutcome {
     Busy,      // dropped: another report was being processed
     Accepted,  // journaled, answered and decoded
     Plain,     // dropped unanswered: the account reports only encrypted
+    Garbled,   // dropped unanswered: a datagram with a byte no digit can be
     Failed,    // an error ended the processing; see error
 };
 
@@ -64,6 +65,10 @@ public:
     // port is exempt: a receiver there passes on what it decrypted itself.
     using RefusesPlain = std::function<bool(std::string_view account)>;
     void refusePlainReports(RefusesPlain refusesPlain) { m_refusesPlain = std::move(refusesPlain); }
+
+    // Whether a frame of TCP or the serial port is a report or a receiver
+    // heartbeat; any other frame is dropped (NotReport).
+    static bool takesFrame(std::string_view frame);
 
     // One frame of a TCP connection: answered 0x06, or a queued command's two
     // bytes, after its journal line is durable and before its row.
