@@ -24,8 +24,6 @@ public:
 
     static AllowList parse(std::string_view text);
 
-    // True when the list has entries (or lines it could not read).
-    bool restricts() const { return !m_networks.empty() || !m_badLines.empty(); }
     bool allows(const IpAddress& sender) const;
 
     const std::vector<Network>& networks() const { return m_networks; }

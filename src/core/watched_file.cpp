@@ -29,7 +29,8 @@ bool WatchedFile::settled(const FileStamp& stamp) const
 
 bool WatchedFile::becomeUnreadable(std::string problem)
 {
-    const bool changed = m_state != State::Unreadable || m_problem != problem;
+    const bool changed = m_state != State::Unreadable || m_problem != problem || !m_looked;
+    m_looked = true;
     m_state = State::Unreadable;
     m_problem = std::move(problem);
     m_stamp.reset();
@@ -42,7 +43,8 @@ bool WatchedFile::refresh()
     const FileLook look = lookAt(m_path);
     switch (look.kind) {
     case FileLook::Kind::Missing: {
-        const bool changed = m_state != State::Missing;
+        const bool changed = m_state != State::Missing || !m_looked;
+        m_looked = true;
         m_state = State::Missing;
         m_text.clear();
         m_problem.clear();
@@ -66,6 +68,7 @@ bool WatchedFile::refresh()
     } catch (const FileError& error) {
         return becomeUnreadable(problemOf(error.error()));
     }
+    m_looked = true;
     m_state = State::Read;
     m_problem.clear();
     m_stamp = look.stamp;

@@ -52,6 +52,7 @@ private:
     bool becomeUnreadable(std::string problem);
 
     std::filesystem::path m_path;
+    bool m_looked = false; // the first look always tells its owner
     State m_state = State::Missing;
     std::string m_text;
     std::string m_problem;

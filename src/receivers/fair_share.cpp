@@ -10,8 +10,14 @@ constexpr std::size_t kSendersBeforePruning = 1024;
 
 } // namespace
 
-SourcePace::SourcePace(int cap)
-    : m_intervalMs(1000 / std::clamp(cap, 1, 1000)), m_burstMs(m_intervalMs * (std::clamp(cap, 1, 1000) - 1))
+namespace {
+
+int connectionsAtOnce(int sourceCap) { return std::clamp(sourceCap, kDefaultSourceCap, kLargestSourceCap); }
+
+} // namespace
+
+SourcePace::SourcePace(int sourceCap)
+    : m_intervalMs(1000 / connectionsAtOnce(sourceCap)), m_burstMs(m_intervalMs * (connectionsAtOnce(sourceCap) - 1))
 {
 }
 

@@ -16,13 +16,15 @@ namespace dravnik::receivers {
 inline constexpr int kDefaultSourceCap = 20;
 inline constexpr int kLargestSourceCap = 300;
 
-// New connections of each sender address, paced: up to `cap` at once, then
-// `cap` a second. A sender faster than that is turned away at the accept, as
-// cheaply as the system allows, so a reconnect storm costs the event loop
-// little and never the other senders' share.
+// New connections of each sender address, paced: up to the source cap (at
+// least kDefaultSourceCap) at once, then as many a second. A sender faster
+// than that is turned away at the accept, as cheaply as the system allows, so
+// a reconnect storm costs the event loop little and never the other senders'
+// share; the panels behind a gateway all reconnecting after an outage get in
+// at once.
 class SourcePace final {
 public:
-    explicit SourcePace(int cap);
+    explicit SourcePace(int sourceCap);
 
     // True when the sender may open a connection at nowMs (a steady clock's
     // milliseconds); counts it.

@@ -22,8 +22,8 @@ enum class ReportOutcome {
     Busy,      // dropped: another report was being processed
     Accepted,  // journaled, answered and decoded
     Plain,     // dropped unanswered: the account reports only encrypted
-    Garbled,   // dropped unanswered: a datagram with a byte no digit can be
     Failed,    // an error ended the processing; see error
+    Garbled,   // dropped unanswered: a datagram with a byte no digit can be
 };
 
 struct ReportResult {

@@ -21,10 +21,9 @@ void ScreeningServer::incomingConnection(qintptr descriptor)
         QTcpServer::incomingConnection(descriptor);
         return;
     }
-    // A reset rather than a close: this side keeps no closing state per
-    // refused connection, however many a flood makes.
-    const linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    // Closed as an accepted connection is: the sender sees its connection
+    // end (a reset before it has seen it open makes some senders try again
+    // at once).
     ::close(fd);
 }
 

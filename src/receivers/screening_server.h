@@ -9,8 +9,8 @@
 namespace dravnik::receivers {
 
 // A TCP server that asks about each connection's sender before Qt makes a
-// socket of it. A sender turned away is reset at once: an accept and a close
-// are all it costs, however fast it comes back.
+// socket of it. A sender turned away is closed at once: an accept and a
+// close are all it costs, however fast it comes back.
 class ScreeningServer final : public QTcpServer {
     Q_OBJECT
 

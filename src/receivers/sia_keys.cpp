@@ -75,7 +75,9 @@ SiaKeyTable SiaKeyTable::parse(std::string_view text)
         std::optional<SiaKeyEntry> entry = entryOf(fields);
         if (!entry) {
             table.m_badLines.push_back(number);
-        } else if (fields[0] == "*") {
+            entry = SiaKeyEntry{std::nullopt, true};
+        }
+        if (fields[0] == "*") {
             if (!table.m_everyAccount) {
                 table.m_everyAccount = std::move(entry);
             }

@@ -28,7 +28,8 @@ struct SiaKeyEntry {
 // note, on a line of its own or after an entry; blank lines are skipped; for
 // an account named twice the first line counts. Accounts match as object
 // numbers, so "001234" and "1234" are one. Any other line is a bad line: it
-// gives nothing and is counted.
+// is counted, and stands for its account with no key and no plain reports,
+// so a typo never lends the account the "*" key.
 class SiaKeyTable final {
 public:
     static SiaKeyTable parse(std::string_view text);

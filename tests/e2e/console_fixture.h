@@ -1,6 +1,7 @@
 #pragma once
 
 #include "headless_process.h"
+#include "support/event_loop_wait.h"
 #include "support/free_ports.h"
 #include "support/temp_dir.h"
 
@@ -70,6 +71,15 @@ protected:
     }
 
     QString panel(int index) { return console->get(QStringLiteral("StatusBar1.Panel%1").arg(index)).toString(); }
+
+    // Returns once a tick of the one-second timer has run after the call, so
+    // a data file edited before it has been looked at: the supervision pass
+    // of every tick moves its second on.
+    void waitForTick()
+    {
+        const QJsonValue before = console->get(QStringLiteral("SupervisionSecond"));
+        ASSERT_TRUE(waitFor([&] { return console->get(QStringLiteral("SupervisionSecond")) != before; })) << "no tick";
+    }
 
     int eventCount(const QString& name) const
     {

@@ -41,14 +41,14 @@ protected:
     {
         std::string enabled;
         for (const char* name :
-             {"AdvMaskEdit_IP_ADR", "AdvEdit_PortServer", "EDIT_PORT_UDP", "EDIT_PORT_DC09", "ButtonConnect",
-              "ButtonDisconnect"}) {
+             {"AdvMaskEdit_IP_ADR", "AdvEdit_PortServer", "EDIT_PORT_UDP", "EDIT_PORT_DC09", "EDIT_SOURCE_CAP",
+              "ButtonConnect", "ButtonDisconnect"}) {
             enabled += controls.at(name).enabled ? '1' : '0';
         }
         return enabled;
     }
-    static constexpr const char* kStopped = "111110";
-    static constexpr const char* kRunning = "000001";
+    static constexpr const char* kStopped = "1111110";
+    static constexpr const char* kRunning = "0000001";
 
     // Connects on ports that were free a moment ago; another test process may
     // have taken one in between, so a port in use means: pick again.
@@ -95,7 +95,8 @@ protected:
     bool groupControlsDefined = (receivers::ServerGroup::defineControls(controls), true);
     core::StatusWarnings warnings{status};
     receivers::SenderGate gate{warnings, dir / "Allowed.txt"};
-    receivers::ServerGroup group{controls, road, gate, dialogs, sounds};
+    receivers::SiaKeyFile keys{warnings, dir / "SiaKeys.txt"};
+    receivers::ServerGroup group{controls, road, gate, keys, warnings, dialogs, sounds};
 };
 
 } // namespace
@@ -119,6 +120,9 @@ TEST_F(ServerGroupTest, TheGroupStartsStoppedWithItsCaptionsAndDefaults)
                         "EDIT_PORT_UDP|||9999|01",
                         "LabelPortDc09|DC-09 порт:|TCP і UDP для комунікаторів SIA DC-09||01",
                         "EDIT_PORT_DC09|||50001|01",
+                        "LabelSourceCap|З'єднань з адреси:|Найбільше відкритих з'єднань з однієї адреси на порт; за NAT "
+                        "з багатьма панелями — більше||01",
+                        "EDIT_SOURCE_CAP|||20|01",
                         "ButtonConnect|Підключити|||01",
                         "ButtonDisconnect|Відключити|||00",
                     }));
