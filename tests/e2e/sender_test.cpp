@@ -166,7 +166,8 @@ TEST_F(SenderTest, AnAccountKeptToEncryptionReportsOnlyEncryptedWhileAnotherStay
 {
     const std::string keyHex(32, 'A');
     const std::string key = dravnik::receivers::fromHex(keyHex).value();
-    dir.write("SiaKeys.txt", "; object 0012 only encrypted\r\n0012 " + keyHex + " !\r\n");
+    // Saved by an editor that starts the file with a UTF-8 BOM, the mark glued to the key.
+    dir.write("SiaKeys.txt", "\xEF\xBB\xBF" "0012 " + keyHex + "! ; object 0012 only encrypted\r\n");
     std::filesystem::permissions(dir / "SiaKeys.txt",
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     start();

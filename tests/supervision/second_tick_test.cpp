@@ -141,14 +141,15 @@ TEST_F(SecondTickTest, ASecondMoveOnOneDateAddsToTheDaysHistoryAndARepeatedOneAd
     ASSERT_EQ(dir.read("History/09.12.25.txt"), kJournal + "\r\n");
     journal.JournalAppend(" TCP: ", "5010 185555E13001003\x14");
     const std::string later = "09.12.25 12:00:00 TCP: 5555->E130->01->003\r\n";
-    dir.write("Acks.txt", kAck);
+    const std::string kLaterAck = "09.12.25 12:00:05 " + later.substr(0, later.size() - 2) + " 5\r\n";
+    dir.write("Acks.txt", kLaterAck);
 
     // The console restarted (a schedule of its own) and the clock set back
     // over the same noon: the day's file keeps the first move's lines.
     HistoryAutosave restarted{journal, dir.path(), clock, status};
     restarted.AutosaveHistory();
     EXPECT_EQ(dir.read("History/09.12.25.txt"), kJournal + "\r\n" + later + "\r\n");
-    EXPECT_EQ(dir.read("History/09.12.25.acks.txt"), kAck + kAck);
+    EXPECT_EQ(dir.read("History/09.12.25.acks.txt"), kAck + kLaterAck);
     EXPECT_EQ(dir.read("events.txt"), "");
 
     // A move cut short after its history was written (the journal not yet
