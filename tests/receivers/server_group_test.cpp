@@ -4,11 +4,13 @@
 #include "road_fixture.h"
 
 #include <QNetworkDatagram>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace core = dravnik::core;
@@ -207,6 +209,37 @@ TEST_F(ServerGroupTest, BadSettingsStopTheConnectWithTheOperatorsMessage)
         EXPECT_FALSE(group.udp().isBound());
         group.StopServers();
     }
+}
+
+TEST_F(ServerGroupTest, TheCapPerAddressIsCheckedBeforeAnyServerStarts)
+{
+    for (const auto& [text, message] : std::vector<std::pair<const char*, const char*>>{
+             {"2x", "'2x' is not a valid integer value"},
+             {"0", "З'єднань з адреси: 0 (дозволено від 1 до 300)"},
+             {"301", "З'єднань з адреси: 301 (дозволено від 1 до 300)"}}) {
+        setText("EDIT_SOURCE_CAP", text);
+        EXPECT_EQ(connectError(), message);
+        EXPECT_FALSE(group.tcp().isListening());
+        EXPECT_EQ(enabledControls(), kStopped);
+    }
+    setText("EDIT_SOURCE_CAP", " 200 ");
+    connectOnFreePorts();
+    EXPECT_EQ(enabledControls(), kRunning);
+}
+
+TEST_F(ServerGroupTest, AGarbledDatagramIsNotAnsweredAndCountedInTheWarningPanel)
+{
+    connectOnFreePorts();
+    QByteArray garbled = kEvent;
+    garbled[0] = '\x10'; // no digit: 0x0F is the largest
+    QUdpSocket panel;
+    panel.bind(QHostAddress::LocalHost, 0);
+    panel.writeDatagram(garbled, QHostAddress::LocalHost, port("EDIT_PORT_UDP"));
+    EXPECT_EQ(udpAnswer(), QByteArray("OK")) << "the next good one is answered";
+    EXPECT_FALSE(panel.hasPendingDatagrams());
+    group.secondPassed();
+    EXPECT_EQ(status.panel(core::StatusWarnings::kPanel), "Незрозумілі датаграми UDP: 1");
+    EXPECT_EQ(journal.lineCount(), 1);
 }
 
 TEST_F(ServerGroupTest, ATcpPortInUseIsRefused)
