@@ -3,6 +3,7 @@
 #include "core/ip_address.h"
 
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace dravnik::core {
@@ -17,21 +18,22 @@ inline constexpr std::string_view kAllowListFile = "Allowed.txt";
 // typo must close the door, not open it.
 class AllowList final {
 public:
-    struct Network {
-        IpAddress address; // host bits cleared
-        int prefixBits;    // over the 128 bits of the mapped form
-    };
-
     static AllowList parse(std::string_view text);
 
+    // As fast with twenty thousand networks as with one: a look-up per
+    // distinct prefix length, not per network.
     bool allows(const IpAddress& sender) const;
 
-    const std::vector<Network>& networks() const { return m_networks; }
     // Numbers (from 1) of the lines that are neither entries nor notes.
     const std::vector<int>& badLines() const { return m_badLines; }
 
 private:
-    std::vector<Network> m_networks;
+    struct SamePrefix {
+        int bits; // over the 128 bits of the mapped form
+        std::unordered_set<IpAddress, IpAddressHash> networks; // host bits cleared
+    };
+
+    std::vector<SamePrefix> m_byPrefix;
     std::vector<int> m_badLines;
 };
 
