@@ -31,6 +31,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from driver.peers import (BenchError, Console, count_lines, cpu_seconds, free_port, prepare_workdir,  # noqa: E402
                           settings_file, wait_until)
+from driver.table import PANELS_HEADING, write_panels_section  # noqa: E402
 
 GARBAGE_BYTES = 100 * 1024 * 1024
 FLOOD_CONNECTIONS = 1000
@@ -96,7 +97,6 @@ FAIR_RATE = 100
 FAIR_SECONDS = 10
 FAIR_FLOOD_PER_SECOND = 200
 FAIR_TARGET_P99_MS = 100
-STORM_PROCESSES = 1
 STORM_HELD = 800
 BAD_CRC_CONNECTIONS = 50
 FUTURE_OBJECTS = 60_000
@@ -170,11 +170,12 @@ class PacedFlood(threading.Thread):
             self.sockets.append(s)
 
 
-def storm_process(port, source, held, stop, attempts):
-    """Connects from one address as fast as it can, keeping the newest `held`
-    connections and dropping the oldest with a reset."""
+def storm_process(port, source, stop, counts):
+    """Connects from one address as fast as it can, keeping the newest
+    STORM_HELD connections and dropping the oldest with a reset. counts[0]:
+    connections begun."""
     ring = []
-    count = 0
+    begun = 0
     linger = struct.pack("ii", 1, 0)
     while not stop.is_set():
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -187,43 +188,14 @@ def storm_process(port, source, held, stop, attempts):
             s.close()
             continue
         ring.append(s)
-        count += 1
-        if len(ring) > held:
+        begun += 1
+        if len(ring) > STORM_HELD:
             ring.pop(0).close()
-        if count % 256 == 0:
-            with attempts.get_lock():
-                attempts.value += 256
+        if begun % 256 == 0:
+            counts[0] = begun
+    counts[0] = begun
     for s in ring:
         s.close()
-
-
-class ReconnectStorm:
-    """STORM_PROCESSES processes connecting from one address without pause."""
-
-    def __init__(self, port, source):
-        # Spawned, not forked: a fork of this many-threaded process could
-        # inherit a lock some thread held.
-        context = multiprocessing.get_context("spawn")
-        self.stop = context.Event()
-        self.attempts = context.Value("q", 0)
-        self.processes = [context.Process(target=storm_process, daemon=True,
-                                                  args=(port, source, STORM_HELD // STORM_PROCESSES, self.stop,
-                                                        self.attempts))
-                          for _ in range(STORM_PROCESSES)]
-        self.started = 0.0
-        self.seconds = 0.0
-
-    def start(self):
-        self.started = time.monotonic()
-        for process in self.processes:
-            process.start()
-
-    def finish(self):
-        self.stop.set()
-        for process in self.processes:
-            process.join(10)
-        self.seconds = time.monotonic() - self.started
-        return f"{self.attempts.value / max(self.seconds, 1e-9):,.0f} connections/s from 127.0.0.2"
 
 
 def bad_crc_frame():
@@ -232,52 +204,79 @@ def bad_crc_frame():
     return b"\n0000" + f"{len(body):04X}".encode() + body + b"\r"
 
 
-class BadCrcStream(threading.Thread):
-    """BAD_CRC_CONNECTIONS connections from one address that send DC-09
-    frames with bad CRCs without pause, reading what comes back, and connect
-    again when closed."""
+def bad_crc_process(port, source, stop, counts):
+    """BAD_CRC_CONNECTIONS connections from one address that send DC-09 frames
+    with bad CRCs without pause, read what comes back, and connect again when
+    closed. counts[0]: frames sent, counts[1]: connections closed."""
+    import selectors
+    frame = bad_crc_frame()
+    chunk = frame * 64
+    selector = selectors.DefaultSelector()
 
-    def __init__(self, port, source):
-        super().__init__(daemon=True)
-        self.port, self.source = port, source
-        self.stop, self.sent, self.reconnects = threading.Event(), 0, 0
-
-    def connect(self):
+    def connect():
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        s.bind((self.source, 0))
+        s.bind((source, 0))
         s.setblocking(False)
-        s.connect_ex(("127.0.0.1", self.port))
-        return s
+        s.connect_ex(("127.0.0.1", port))
+        selector.register(s, selectors.EVENT_READ | selectors.EVENT_WRITE)
 
-    def run(self):
-        import selectors
-        chunk = bad_crc_frame() * 64
-        selector = selectors.DefaultSelector()
-        for _ in range(BAD_CRC_CONNECTIONS):
-            selector.register(self.connect(), selectors.EVENT_READ | selectors.EVENT_WRITE)
-        while not self.stop.is_set():
-            for key, events in selector.select(0.1):
-                s = key.fileobj
-                try:
-                    if events & selectors.EVENT_READ and not s.recv(65536):
-                        raise ConnectionResetError
-                    if events & selectors.EVENT_WRITE:
-                        self.sent += s.send(chunk) // len(bad_crc_frame())
-                except (BlockingIOError, InterruptedError):
-                    continue
-                except OSError:
-                    selector.unregister(s)
-                    s.close()
-                    self.reconnects += 1
-                    time.sleep(0.01)
-                    selector.register(self.connect(), selectors.EVENT_READ | selectors.EVENT_WRITE)
-        for key in list(selector.get_map().values()):
-            key.fileobj.close()
+    for _ in range(BAD_CRC_CONNECTIONS):
+        connect()
+    sent = closed = 0
+    while not stop.is_set():
+        for key, events in selector.select(0.1):
+            s = key.fileobj
+            try:
+                if events & selectors.EVENT_READ and not s.recv(65536):
+                    raise ConnectionResetError
+                if events & selectors.EVENT_WRITE:
+                    sent += s.send(chunk) // len(frame)
+            except (BlockingIOError, InterruptedError):
+                continue
+            except OSError:
+                selector.unregister(s)
+                s.close()
+                closed += 1
+                time.sleep(0.01)
+                connect()
+        counts[0], counts[1] = sent, closed
+    for key in list(selector.get_map().values()):
+        key.fileobj.close()
+
+
+class SpawnedFlood:
+    """A flood in a process of its own, so it never holds up the panels' threads
+    (Python runs one thread of a process at a time)."""
+
+    def __init__(self, target, port, source, describe):
+        # Spawned, not forked: a fork of this many-threaded process could
+        # inherit a lock some thread held.
+        context = multiprocessing.get_context("spawn")
+        self.stop = context.Event()
+        self.counts = context.Array("q", 2)
+        self.process = context.Process(target=target, args=(port, source, self.stop, self.counts), daemon=True)
+        self.describe = describe
+        self.started = 0.0
+
+    def start(self):
+        self.started = time.monotonic()
+        self.process.start()
 
     def finish(self):
         self.stop.set()
-        self.join(10)
-        return f"{self.sent:,} bad-CRC frames on {BAD_CRC_CONNECTIONS} connections, closed {self.reconnects} times"
+        self.process.join(10)
+        return self.describe(list(self.counts), time.monotonic() - self.started)
+
+
+def reconnect_storm(port, source):
+    return SpawnedFlood(storm_process, port, source,
+                        lambda counts, seconds: f"{counts[0] / seconds:,.0f} connections/s from {source}")
+
+
+def bad_crc_stream(port, source):
+    return SpawnedFlood(bad_crc_process, port, source,
+                        lambda counts, seconds: f"{counts[0]:,} bad-CRC frames on {BAD_CRC_CONNECTIONS} connections, "
+                                                f"closed {counts[1]} times")
 
 
 def future_dated_files(workdir, accounts):
@@ -338,9 +337,9 @@ def panels_under_flood(program, name, kinds):
             if "held" in kinds:
                 floods.append(PacedFlood(tcp_port, "127.0.0.2", FLOOD_CONNECTIONS, FAIR_FLOOD_PER_SECOND))
             if "storm" in kinds:
-                floods.append(ReconnectStorm(tcp_port, "127.0.0.2"))
+                floods.append(reconnect_storm(tcp_port, "127.0.0.2"))
             if "bad-crc" in kinds:
-                floods.append(BadCrcStream(dc09_port, "127.0.0.2"))
+                floods.append(bad_crc_stream(dc09_port, "127.0.0.2"))
             time.sleep(1)
             for flood in floods:
                 flood.start()
@@ -374,9 +373,6 @@ def panels_under_flood(program, name, kinds):
     }
 
 
-PANELS_HEADING = "## Ten panels under floods (bench/reliability/run --panels-only)"
-
-
 def panels_table(args):
     """Every flood in turn (or those whose name holds --only); the Markdown lines."""
     lines = [PANELS_HEADING, "",
@@ -400,17 +396,6 @@ def panels_table(args):
         print(row, flush=True)
         lines.append(row)
     return lines
-
-
-def write_section(path, lines):
-    """The section in place of the one an earlier run wrote, else at the end."""
-    path = Path(path)
-    text = path.read_text() if path.exists() else ""
-    start = text.find(PANELS_HEADING)
-    if start >= 0:
-        end = text.find("\n## ", start + len(PANELS_HEADING))
-        text = text[:start] + (text[end + 1:] if end >= 0 else "")
-    path.write_text(text.rstrip() + "\n\n" + "\n".join(lines) + "\n")
 
 
 def run_panel(sim, port, count, rate):
@@ -498,7 +483,7 @@ def main():
         print()
     lines = panels_table(args)
     if args.results:
-        write_section(args.results, lines)
+        write_panels_section(args.results, lines)
 
 
 def single_panel(program, sim, args):
