@@ -185,6 +185,11 @@ TEST_F(DataFileTest, DamagedSettingsLeaveTheDefaultsAndTheConsoleStillCloses)
              std::filesystem::remove(dir / "s.ini");
              std::filesystem::create_directory(dir / "s.ini");
          }},
+        {"a named pipe, which would hold the start for good if it were read",
+         [&] {
+             std::filesystem::remove_all(dir / "s.ini");
+             ::mkfifo((dir / "s.ini").c_str(), 0644);
+         }},
     };
     for (const auto& c : cases) {
         c.make();
