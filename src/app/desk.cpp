@@ -21,6 +21,7 @@ namespace dravnik::app {
 namespace {
 
 constexpr const char* kMqttCursorFile = "MqttCursor.txt";
+constexpr std::string_view kObjectFileSlot = "objects-file";
 
 } // namespace
 
@@ -179,7 +180,7 @@ void Desk::FormCreate()
         m_publisher->useBroker(*m_env.mqttBroker);
     }
     warnOfOpenSecrets();
-    m_warnings.set("objects-file", core::unreadableText(m_objects.file()));
+    m_warnings.set(kObjectFileSlot, core::unreadableText(m_objects.file()));
     prepareEventTable(m_table);
 
     try {
@@ -196,7 +197,7 @@ void Desk::watchDataFiles()
     m_senderGate.secondPassed();
     m_siaKeys.secondPassed();
     if (m_objects.refresh()) {
-        m_warnings.set("objects-file", core::unreadableText(m_objects.file()));
+        m_warnings.set(kObjectFileSlot, core::unreadableText(m_objects.file()));
     }
 }
 
