@@ -21,12 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const testing::TempDir dir;
     static core::ObjectFile objects(dir / "Objects.txt");
     dir.write("Objects.txt", text);
+    objects.refresh(); // written just now: read again whatever its stamp
 
     const std::string address = core::findAddressIn(text, account);
     if (address.size() > text.size() || address.find_first_of("\r\n") != std::string::npos) {
         __builtin_trap();
     }
-    if (objects.FindObjectAddress(account) != address) {
+    // The file is read without the byte order mark an editor may put first.
+    const std::string_view unmarked = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+    if (objects.FindObjectAddress(account) != core::findAddressIn(unmarked, account)) {
         __builtin_trap();
     }
     for (const core::SupervisionLine& line : core::supervisionLinesIn(text)) {

@@ -95,8 +95,8 @@ def prepare_workdir(folder, prefilled_lines=0, accounts=range(1000, 1300)):
     objects = folder / "Objects.txt"
     objects.write_bytes(objects_file(accounts))
     # The console reads a file changed in the last two seconds again at every
-    # look-up, lest an edit within the same second go unseen; a desk's object
-    # file is older than that.
+    # one-second tick, lest an edit within the same second go unseen; a
+    # desk's object file is older than that.
     an_hour_ago = time.time() - 3600
     os.utime(objects, (an_hour_ago, an_hour_ago))
     return folder

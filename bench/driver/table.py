@@ -1,6 +1,31 @@
 """The results as Markdown: printed, and written to bench/RESULTS.md."""
 
+import re
+from pathlib import Path
+
 HEADER = ("Figure", "Measured", "Floor", "Ratio", "Target", "Result")
+
+# The section bench/reliability/run writes into RESULTS.md; bench/run keeps it.
+PANELS_HEADING = "## Ten panels under floods (bench/reliability/run --panels-only)"
+
+
+def panels_section(text):
+    """The reliability section of a RESULTS.md text, up to the next section; empty without one."""
+    start = text.find(PANELS_HEADING)
+    if start < 0:
+        return ""
+    end = text.find("\n## ", start + len(PANELS_HEADING))
+    return text[start:end + 1 if end >= 0 else len(text)].rstrip() + "\n"
+
+
+def write_panels_section(path, lines):
+    """The reliability section in place of the one an earlier run wrote, else at the end."""
+    path = Path(path)
+    text = path.read_text() if path.exists() else ""
+    old = panels_section(text)
+    if old:
+        text = re.sub(r"\n{3,}", "\n\n", text.replace(old, ""))
+    path.write_text(text.rstrip() + "\n\n" + "\n".join(lines) + "\n")
 
 
 def _row(cells):
@@ -16,7 +41,8 @@ def summary_table(sections):
     return lines
 
 
-def document(machine, sections, notes, elapsed_s):
+def document(machine, sections, notes, elapsed_s, kept=""):
+    """kept: a section another runner wrote (panels_section), carried over at the end."""
     lines = ["# Benchmark results", "",
              "Written by `bench/run` (see bench/README.md); every run overwrites this file.", ""]
     lines += [f"- {name}: {value}" for name, value in machine]
@@ -27,4 +53,5 @@ def document(machine, sections, notes, elapsed_s):
     lines += ["", "## Every run", ""]
     for section in sections:
         lines += [f"### {section.title}", ""] + [f"- {detail}" for detail in section.details] + [""]
-    return "\n".join(lines).rstrip() + "\n"
+    text = "\n".join(lines).rstrip() + "\n"
+    return text + ("\n" + kept if kept else "")

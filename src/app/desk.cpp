@@ -22,6 +22,7 @@ namespace dravnik::app {
 namespace {
 
 constexpr const char* kMqttCursorFile = "MqttCursor.txt";
+constexpr std::string_view kObjectFileSlot = "objects-file";
 
 } // namespace
 
@@ -76,7 +77,8 @@ Desk::Desk(Environment environment)
             QMetaObject::invokeMethod(&m_context, std::move(task), Qt::QueuedConnection);
         });
     m_road->keepLinksIn(m_links);
-    m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_senderGate, m_env.dialogs, m_sounds);
+    m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_senderGate, m_siaKeys, m_warnings,
+                                                         m_env.dialogs, m_sounds);
     m_serialReceiver =
         std::make_unique<receivers::SerialReceiver>(m_receiverPort, m_controls, m_sounds, m_warnings, *m_road);
     m_retransmitter = std::make_unique<retransmit::Retransmitter>(m_retransmitPort, m_journal, m_controls, m_sounds,
@@ -95,7 +97,7 @@ Desk::Desk(Environment environment)
                                [this] { return m_retransmitter->forwarding() || m_publisher->forwarding(); },
                                [this] {
                                    m_serialReceiver->secondPassed();
-                                   m_senderGate.secondPassed();
+                                   watchDataFiles();
                                }});
     m_tableFiles = std::make_unique<supervision::TableFiles>(m_table, m_controls, m_status, m_env.dialogs,
                                                              std::filesystem::path("."), m_env.programFolder);
@@ -196,6 +198,7 @@ void Desk::FormCreate()
     warnOfOpenSecrets();
     showSoundTrouble();
     loadOperators();
+    m_warnings.set(kObjectFileSlot, core::unreadableText(m_objects.file()));
     prepareEventTable(m_table);
     // Before any new report: what waited when the console stopped waits again.
     m_awaitingKeeper.restore();
@@ -206,6 +209,16 @@ void Desk::FormCreate()
         showError(error.what());
     }
     connectAutomatically();
+}
+
+void Desk::watchDataFiles()
+{
+    m_servers->secondPassed();
+    m_senderGate.secondPassed();
+    m_siaKeys.secondPassed();
+    if (m_objects.refresh()) {
+        m_warnings.set(kObjectFileSlot, core::unreadableText(m_objects.file()));
+    }
 }
 
 void Desk::warnOfOpenSecrets()

@@ -163,6 +163,7 @@ private:
     core::Control& reachable(std::string_view name);
     void warnOfOpenSecrets();
     void showSoundTrouble();
+    void watchDataFiles(); // every second
     void connectAutomatically();
     void startPublishing();
     mqtt::PublisherPeers publisherPeers();
@@ -197,6 +198,7 @@ private:
     std::unique_ptr<supervision::SupervisionList> m_supervision;
     std::unique_ptr<receivers::ReportRoad> m_road;
     receivers::SenderGate m_senderGate{m_warnings};
+    receivers::SiaKeyFile m_siaKeys{m_warnings};
     std::unique_ptr<receivers::ServerGroup> m_servers;
     receivers::QtSerialPort m_receiverPort;
     std::unique_ptr<receivers::SerialReceiver> m_serialReceiver;

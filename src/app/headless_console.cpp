@@ -10,12 +10,6 @@
 #include <unistd.h>
 
 namespace dravnik::app {
-namespace {
-
-// A command line longer than this is not a command; drop it rather than grow.
-constexpr qsizetype kMaxLineLength = 65536;
-
-} // namespace
 
 HeadlessConsole::HeadlessConsole(Desk& desk, HeadlessDialogs& dialogs, EventSink& sink)
     : m_desk(desk), m_dialogs(dialogs), m_sink(sink), m_input(STDIN_FILENO, QSocketNotifier::Read)
@@ -61,17 +55,9 @@ void HeadlessConsole::readInput()
         m_input.setEnabled(false);
         return;
     }
-    m_pending.append(buffer, got);
-    qsizetype end = 0;
-    while ((end = m_pending.indexOf('\n')) >= 0) {
-        const QByteArray line = m_pending.left(end);
-        m_pending.remove(0, end + 1);
-        handleLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
-    }
-    if (m_pending.size() > kMaxLineLength) {
-        m_pending.clear();
-        m_sink.error("command line too long");
-    }
+    m_lines.feed(
+        std::string_view(buffer, static_cast<std::size_t>(got)), [this](std::string_view line) { handleLine(line); },
+        [this] { m_sink.error("command line too long"); });
 }
 
 void HeadlessConsole::close(bool forceYes)

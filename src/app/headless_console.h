@@ -3,8 +3,8 @@
 #include "app/desk.h"
 #include "app/event_sink.h"
 #include "app/headless_peers.h"
+#include "app/input_lines.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -37,7 +37,7 @@ private:
     HeadlessDialogs& m_dialogs;
     EventSink& m_sink;
     QSocketNotifier m_input;
-    QByteArray m_pending;
+    InputLines m_lines;
     std::string m_toldOperator; // who the output last said is signed in
 };
 

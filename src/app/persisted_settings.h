@@ -52,6 +52,7 @@ inline constexpr auto kPersistedSettings = std::to_array<PersistedSetting>({
     {"CB_MqttTls.Checked", SettingType::Boolean},
     {"CB_MqttDiscovery.Checked", SettingType::Boolean},
     {"CB_RaiseOnAlarm.Checked", SettingType::Boolean},
+    {"EDIT_SOURCE_CAP.Text", SettingType::String},
 });
 
 // Left and top edge of the main window, in screen pixels.

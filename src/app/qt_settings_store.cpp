@@ -14,19 +14,34 @@ namespace {
 
 QString key(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
 
-std::unique_ptr<QSettings> openStore(const QString& programName, const QString& iniFile)
+// Null when a folder, pipe or device stands in the INI file's place: reading
+// a pipe would hold the start for good, and none of them can keep settings.
+std::unique_ptr<QSettings> openIni(const QString& path)
+{
+    if (core::lookAt(path.toStdString()).kind == core::FileLook::Kind::NotRegular) {
+        return nullptr;
+    }
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+QString iniPath(const QString& programName, const QString& iniFile)
 {
     if (!iniFile.isEmpty()) {
-        return std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
+        return iniFile;
     }
-#ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + programName,
-                                       QSettings::NativeFormat);
-#else
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return std::make_unique<QSettings>(QDir(folder).filePath(programName + QStringLiteral(".ini")),
-                                       QSettings::IniFormat);
+    return QDir(folder).filePath(programName + QStringLiteral(".ini"));
+}
+
+std::unique_ptr<QSettings> openStore(const QString& programName, const QString& iniFile)
+{
+#ifdef Q_OS_WIN
+    if (iniFile.isEmpty()) {
+        return std::make_unique<QSettings>(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + programName,
+                                           QSettings::NativeFormat);
+    }
 #endif
+    return openIni(iniPath(programName, iniFile));
 }
 
 // Values read back from an INI file are text; the registry keeps real types.
@@ -51,15 +66,27 @@ std::optional<qlonglong> asNumber(const QVariant& value)
 QString programNameOf(const QString& executablePath) { return QFileInfo(executablePath).completeBaseName(); }
 
 QtSettingsStore::QtSettingsStore(const QString& programName, const QString& iniFile)
-    : m_settings(openStore(programName, iniFile))
+    : m_settings(openStore(programName, iniFile)), m_unusable(m_settings ? QString() : iniPath(programName, iniFile))
 {
 }
 
-QString QtSettingsStore::location() const { return m_settings->fileName(); }
+QString QtSettingsStore::location() const { return m_settings ? m_settings->fileName() : m_unusable; }
+
+QVariant QtSettingsStore::stored(std::string_view name) const
+{
+    return m_settings ? m_settings->value(key(name)) : QVariant();
+}
+
+void QtSettingsStore::setValue(std::string_view name, const QVariant& value)
+{
+    if (m_settings) {
+        m_settings->setValue(key(name), value);
+    }
+}
 
 std::optional<std::string> QtSettingsStore::readString(std::string_view name)
 {
-    const QVariant value = m_settings->value(key(name));
+    const QVariant value = stored(name);
     if (value.typeId() != QMetaType::QString) {
         return std::nullopt;
     }
@@ -68,7 +95,7 @@ std::optional<std::string> QtSettingsStore::readString(std::string_view name)
 
 std::optional<int> QtSettingsStore::readInteger(std::string_view name)
 {
-    const auto number = asNumber(m_settings->value(key(name)));
+    const auto number = asNumber(stored(name));
     if (!number || *number < INT_MIN || *number > INT_MAX) {
         return std::nullopt;
     }
@@ -77,7 +104,7 @@ std::optional<int> QtSettingsStore::readInteger(std::string_view name)
 
 std::optional<bool> QtSettingsStore::readBoolean(std::string_view name)
 {
-    const QVariant value = m_settings->value(key(name));
+    const QVariant value = stored(name);
     if (value.typeId() == QMetaType::Bool) {
         return value.toBool();
     }
@@ -99,22 +126,25 @@ std::optional<bool> QtSettingsStore::readBoolean(std::string_view name)
 
 void QtSettingsStore::writeString(std::string_view name, std::string_view value)
 {
-    m_settings->setValue(key(name), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    setValue(name, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
 }
 
-void QtSettingsStore::writeInteger(std::string_view name, int value) { m_settings->setValue(key(name), value); }
+void QtSettingsStore::writeInteger(std::string_view name, int value) { setValue(name, value); }
 
 void QtSettingsStore::writeBoolean(std::string_view name, bool value)
 {
 #ifdef Q_OS_WIN
-    m_settings->setValue(key(name), value ? 1 : 0);
+    setValue(name, value ? 1 : 0);
 #else
-    m_settings->setValue(key(name), value);
+    setValue(name, value);
 #endif
 }
 
 std::filesystem::path QtSettingsStore::file() const
 {
+    if (!m_settings) {
+        return std::filesystem::path(m_unusable.toStdString());
+    }
     if (m_settings->format() != QSettings::IniFormat) {
         return {};
     }
@@ -123,6 +153,9 @@ std::filesystem::path QtSettingsStore::file() const
 
 bool QtSettingsStore::flush()
 {
+    if (!m_settings) {
+        return false;
+    }
     // The INI file is replaced by a new one that keeps the old one's mode:
     // a file that is private before the write stays private after it.
     if (const std::filesystem::path ini = file(); !ini.empty()) {

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -14,7 +15,9 @@ namespace dravnik::app {
 // folder, or the INI file the operator names.
 class QtSettingsStore final : public SettingsStore {
 public:
-    // An empty iniFile means the platform default for this program name.
+    // An empty iniFile means the platform default for this program name. A
+    // folder, pipe or device in the INI file's place is never opened (a pipe
+    // would hold the start for good): nothing is read, and flush() fails.
     QtSettingsStore(const QString& programName, const QString& iniFile);
 
     std::optional<std::string> readString(std::string_view name) override;
@@ -30,7 +33,11 @@ public:
     QString location() const;
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    QVariant stored(std::string_view name) const;
+    void setValue(std::string_view name, const QVariant& value);
+
+    std::unique_ptr<QSettings> m_settings; // null: the INI file cannot be used
+    QString m_unusable;                    // its path then
 };
 
 // The program's name without its extension, as the settings key is named.

@@ -30,7 +30,12 @@ IpAddress masked(IpAddress address, int bits)
     return address;
 }
 
-std::optional<AllowList::Network> parseEntry(std::string_view entry)
+struct Entry {
+    IpAddress network;
+    int bits;
+};
+
+std::optional<Entry> parseEntry(std::string_view entry)
 {
     const std::size_t slash = entry.find('/');
     const std::optional<IpAddress> address = parseIpAddress(entry.substr(0, slash));
@@ -48,7 +53,7 @@ std::optional<AllowList::Network> parseEntry(std::string_view entry)
             return std::nullopt;
         }
     }
-    return AllowList::Network{masked(*address, offset + bits), offset + bits};
+    return Entry{masked(*address, offset + bits), offset + bits};
 }
 
 } // namespace
@@ -56,10 +61,6 @@ std::optional<AllowList::Network> parseEntry(std::string_view entry)
 AllowList AllowList::parse(std::string_view text)
 {
     AllowList list;
-    // Windows editors may start the file with a UTF-8 byte order mark.
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);
-    }
     int number = 0;
     for (const std::string& line : splitLines(text)) {
         ++number;
@@ -67,26 +68,31 @@ AllowList AllowList::parse(std::string_view text)
         if (entry.empty()) {
             continue;
         }
-        if (const std::optional<Network> network = parseEntry(entry)) {
-            list.m_networks.push_back(*network);
-        } else {
+        const std::optional<Entry> parsed = parseEntry(entry);
+        if (!parsed) {
             list.m_badLines.push_back(number);
+            continue;
         }
+        auto same = std::find_if(list.m_byPrefix.begin(), list.m_byPrefix.end(),
+                                 [&](const SamePrefix& prefix) { return prefix.bits == parsed->bits; });
+        if (same == list.m_byPrefix.end()) {
+            same = list.m_byPrefix.insert(same, SamePrefix{parsed->bits, {}});
+        }
+        same->networks.insert(parsed->network);
     }
     return list;
 }
 
 bool AllowList::allows(const IpAddress& sender) const
 {
-    if (!restricts()) {
+    if (!m_badLines.empty()) {
+        return false;
+    }
+    if (m_byPrefix.empty()) {
         return true;
     }
-    for (const Network& network : m_networks) {
-        if (masked(sender, network.prefixBits) == network.address) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(m_byPrefix.begin(), m_byPrefix.end(),
+                       [&](const SamePrefix& prefix) { return prefix.networks.contains(masked(sender, prefix.bits)); });
 }
 
 } // namespace dravnik::core

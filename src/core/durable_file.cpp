@@ -16,14 +16,49 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& name, int error)
 {
-    throw FileError(what + " " + name + ": " + std::strerror(error));
+    throw FileError(what + " " + name + ": " + std::strerror(error), error);
+}
+
+constexpr int kNotRegular = -2;
+
+// A descriptor of a regular file; -1 with errno set, or kNotRegular.
+// O_NONBLOCK keeps a pipe in the file's place from holding the open until a
+// writer (or reader) comes; it is taken off again, as it means nothing for a
+// regular file.
+int openRegular(const std::filesystem::path& path, int flags, int mode = 0)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return kNotRegular;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+[[noreturn]] void failToOpen(const std::filesystem::path& path, int result)
+{
+    if (result == kNotRegular) {
+        throw FileError("cannot open " + path.string() + ": not a regular file");
+    }
+    fail("cannot open", path.string(), errno);
 }
 
 int openOrThrow(const std::filesystem::path& path, int flags, int mode = 0)
 {
-    const int fd = ::open(path.string().c_str(), flags | O_CLOEXEC, mode);
+    const int fd = openRegular(path, flags, mode);
     if (fd < 0) {
-        fail("cannot open", path.string(), errno);
+        failToOpen(path, fd);
     }
     return fd;
 }
@@ -48,15 +83,6 @@ void writeAll(int fd, std::string_view bytes, const std::string& name)
 
 std::string readFd(int fd, const std::string& name)
 {
-    // A device in place of a data file (a link to /dev/full, say) reads
-    // without end; only a regular file has content to take.
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        fail("cannot examine", name, errno);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw FileError("cannot read " + name + ": not a regular file");
-    }
     std::string content;
     char buffer[65536];
     std::int64_t offset = 0;
@@ -90,13 +116,32 @@ FileStamp stampFrom(const struct stat& info)
 
 } // namespace
 
-std::optional<FileStamp> stampOf(const std::filesystem::path& path)
+FileLook lookAt(const std::filesystem::path& path)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return std::nullopt;
+    if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            return {FileLook::Kind::NotRegular, {}, 0};
+        }
+        return {FileLook::Kind::Regular, stampFrom(info), 0};
     }
-    return stampFrom(info);
+    const int error = errno;
+    if (error == ENOENT) {
+        // The name may still be there as a link whose target is gone.
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            return {FileLook::Kind::DanglingLink, {}, 0};
+        }
+        return {FileLook::Kind::Missing, {}, 0};
+    }
+    return {FileLook::Kind::Unreachable, {}, error};
+}
+
+std::int64_t realTimeNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 bool readableByOthers(const std::filesystem::path& path)
@@ -115,15 +160,6 @@ void keepToOwner(const std::filesystem::path& path)
         fail("cannot protect", path.string(), errno);
     }
     ::close(openOrThrow(path, O_WRONLY | O_CREAT, kOwnerOnly));
-}
-
-bool modifiedLately(const FileStamp& stamp)
-{
-    constexpr std::int64_t kMargin = 2'000'000'000; // two seconds, far above any timestamp step
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-    return nowNs - stamp.modifiedNs < kMargin;
 }
 
 namespace {
@@ -148,12 +184,12 @@ void syncFolderOf(const std::filesystem::path& path)
 // -1 when another process made the file first.
 int createDurably(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = openRegular(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, 0644);
     if (fd < 0) {
-        if (errno == EEXIST) {
+        if (fd == -1 && errno == EEXIST) {
             return -1;
         }
-        fail("cannot open", path.string(), errno);
+        failToOpen(path, fd);
     }
     try {
         syncFolderOf(path);
@@ -189,12 +225,12 @@ void writeAndSync(const std::filesystem::path& path, std::string_view bytes, Fil
 int openForAppend(const std::filesystem::path& path, IfMissing ifMissing)
 {
     for (;;) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        const int fd = openRegular(path, O_RDWR | O_APPEND);
         if (fd >= 0) {
             return fd;
         }
-        if (errno != ENOENT || ifMissing == IfMissing::Fail) {
-            fail("cannot open", path.string(), errno);
+        if (fd == kNotRegular || errno != ENOENT || ifMissing == IfMissing::Fail) {
+            failToOpen(path, fd);
         }
         // Another process (the command line beside the console) may make
         // it in between: then that one is opened.
@@ -280,6 +316,28 @@ void AppendFile::lockExclusively()
 
 std::string AppendFile::readAll() const { return readFd(m_fd, m_name); }
 
+bool AppendFile::endsWith(std::string_view bytes) const
+{
+    const std::int64_t size = stamp().size;
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    if (size < length) {
+        return false;
+    }
+    std::string tail(bytes.size(), '\0');
+    std::size_t done = 0;
+    while (done < tail.size()) {
+        const auto got = ::pread(m_fd, tail.data() + done, tail.size() - done, size - length + static_cast<std::int64_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            fail("cannot read", m_name, got < 0 ? errno : EIO);
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return tail == bytes;
+}
+
 void appendLinesDurably(AppendFile& file, std::string_view lines)
 {
     const char last = file.lastByte();
@@ -293,20 +351,8 @@ void appendLinesDurably(AppendFile& file, std::string_view lines)
 }
 
 SequentialFile::SequentialFile(const std::filesystem::path& path)
-    // Without O_NONBLOCK a FIFO in place of the file would wait for a writer.
-    : m_fd(openOrThrow(path, O_RDONLY | O_NONBLOCK)), m_name(path.string())
+    : m_fd(openOrThrow(path, O_RDONLY)), m_name(path.string())
 {
-    struct stat info {};
-    const bool examined = ::fstat(m_fd, &info) == 0;
-    const int error = errno;
-    if (!examined || !S_ISREG(info.st_mode)) {
-        ::close(m_fd);
-        if (!examined) {
-            fail("cannot examine", m_name, error);
-        }
-        throw FileError("cannot read " + m_name + ": not a regular file");
-    }
-    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -338,10 +384,13 @@ std::string readWholeFile(const std::filesystem::path& path)
     }
 }
 
-void writeWholeFileDurably(const std::filesystem::path& path, std::string_view bytes)
+void addToDayFile(const std::filesystem::path& path, std::string_view lines)
 {
-    writeAndSync(path, bytes);
-    syncFolderOf(path); // it may be new
+    AppendFile file(path, IfMissing::Create);
+    if (!lines.empty() && file.endsWith(lines)) {
+        return;
+    }
+    appendLinesDurably(file, lines);
 }
 
 void truncateExistingFile(const std::filesystem::path& path)

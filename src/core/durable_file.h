@@ -2,17 +2,21 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace dravnik::core {
 
-// A failed open, read, write or sync of a data file; what() is the reason.
+// A failed open, read, write or sync of a data file; what() is the reason,
+// error() the system's error number (0 when there is none).
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileError(const std::string& what, int error = 0) : std::runtime_error(what), m_error(error) {}
+    int error() const { return m_error; }
+
+private:
+    int m_error;
 };
 
 // Identity and size of a file, to tell whether it changed behind our back.
@@ -24,12 +28,23 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// The stamp of the file a path names now; nullopt when there is none.
-std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+// What a path names now, looked at without opening it.
+struct FileLook {
+    enum class Kind {
+        Missing,      // no such name
+        Regular,      // a file; stamp holds its identity
+        NotRegular,   // a folder, pipe, device or socket: never opened as data
+        DanglingLink, // a symbolic link to nothing
+        Unreachable,  // cannot be examined (no access to a folder on the way); error holds errno
+    };
+    Kind kind = Kind::Missing;
+    FileStamp stamp;
+    int error = 0;
+};
+FileLook lookAt(const std::filesystem::path& path);
 
-// Whether the file was modified so lately that a later change could still
-// carry the same stamp (timestamps advance in coarse steps).
-bool modifiedLately(const FileStamp& stamp);
+// The time of the real-time clock in nanoseconds, as file stamps count it.
+std::int64_t realTimeNs();
 
 // Whether a file exists and someone besides its owner may read it.
 bool readableByOthers(const std::filesystem::path& path);
@@ -39,6 +54,10 @@ bool readableByOthers(const std::filesystem::path& path);
 void keepToOwner(const std::filesystem::path& path); // throws FileError
 
 enum class IfMissing { Fail, Create };
+
+// Every data file is opened without waiting and only when it is a regular
+// file: a pipe, device or folder in its place is refused with a FileError
+// ("not a regular file"), so nothing the console reads or writes can block it.
 
 // A file opened for reading and appending. By default it must exist; a file
 // created on request is made durable together with its folder entry.
@@ -61,6 +80,7 @@ public:
     // and the command line) then take turns.
     void lockExclusively(); // throws FileError
     std::string readAll() const;        // throws FileError
+    bool endsWith(std::string_view bytes) const; // throws FileError
 
 private:
     int m_fd = -1;
@@ -70,6 +90,11 @@ private:
 // Appends whole lines durably; a hand-edited file whose last line lacks its
 // break gets one first, so no line is glued onto someone else's.
 void appendLinesDurably(AppendFile& file, std::string_view lines); // throws FileError
+
+// Adds lines to a day file (made when missing), never writing over what it
+// holds. When the file already ends with exactly these lines, a move that was
+// cut short after this step and is now done again, nothing is added.
+void addToDayFile(const std::filesystem::path& path, std::string_view lines); // throws FileError
 
 // A regular file read from its start in pieces, for files too large to hold
 // at once (a year of history).
@@ -90,10 +115,6 @@ private:
 
 // The whole content of a file; throws FileError when it cannot be read.
 std::string readWholeFile(const std::filesystem::path& path);
-
-// Replaces a file's content with these bytes, durably (write, sync, close,
-// and its folder's entry for a new file).
-void writeWholeFileDurably(const std::filesystem::path& path, std::string_view bytes);
 
 enum class FileAccess { Shared, OwnerOnly };
 

@@ -1,7 +1,5 @@
 #include "core/object_file.h"
 
-#include <system_error>
-
 namespace dravnik::core {
 namespace {
 
@@ -57,19 +55,28 @@ std::vector<SupervisionLine> supervisionLinesIn(std::string_view text)
     return result;
 }
 
-ObjectFile::ObjectFile(std::filesystem::path file) : m_file(std::move(file)) {}
+ObjectFile::ObjectFile(std::filesystem::path file) : m_file(std::move(file))
+{
+    refresh();
+}
 
 bool ObjectFile::exists() const
 {
-    std::error_code error;
-    return std::filesystem::exists(m_file.path(), error);
+    // A link to nothing is a file that cannot be read, not a missing one.
+    return lookAt(m_file.path()).kind != FileLook::Kind::Missing;
 }
 
-void ObjectFile::refresh()
+bool ObjectFile::refresh()
 {
     if (!m_file.refresh()) {
-        return;
+        return false;
     }
+    index();
+    return true;
+}
+
+void ObjectFile::index()
+{
     m_addresses.clear();
     forEachLine(m_file.text(), [&](std::string_view line) {
         if (line.size() >= 5 && line[0] == '@') {
@@ -79,17 +86,17 @@ void ObjectFile::refresh()
     });
 }
 
-std::string ObjectFile::FindObjectAddress(std::string_view account)
+std::string ObjectFile::FindObjectAddress(std::string_view account) const
 {
-    refresh();
     const auto found = m_addresses.find(std::string(account));
     return found == m_addresses.end() ? std::string{} : found->second;
 }
 
 std::vector<SupervisionLine> ObjectFile::readSupervisionLines()
 {
-    m_addresses.clear(); // built again at the next look-up
-    return supervisionLinesIn(m_file.readNow());
+    const std::string& text = m_file.readNow();
+    index();
+    return supervisionLinesIn(text);
 }
 
 } // namespace dravnik::core

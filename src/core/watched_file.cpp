@@ -1,33 +1,106 @@
 #include "core/watched_file.h"
 
+#include <cerrno>
+
 namespace dravnik::core {
+namespace {
+
+// Far above any timestamp step (a second on some file systems, two on FAT).
+constexpr std::int64_t kMarginNs = 2'000'000'000;
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string problemOf(int error)
+{
+    return error == EACCES || error == EPERM ? "немає доступу" : "помилка читання";
+}
+
+} // namespace
 
 WatchedFile::WatchedFile(std::filesystem::path path) : m_path(std::move(path)) {}
 
+bool WatchedFile::settled(const FileStamp& stamp) const
+{
+    // A later write hides behind the same stamp only when it comes within a
+    // step of the stamp's time: impossible once the last reading was well
+    // after that time, and still far off while that time lies ahead.
+    return m_readAtNs >= stamp.modifiedNs + kMarginNs || realTimeNs() < stamp.modifiedNs - kMarginNs;
+}
+
+bool WatchedFile::becomeUnreadable(std::string problem)
+{
+    const bool changed = m_state != State::Unreadable || m_problem != problem || !m_looked;
+    m_looked = true;
+    m_state = State::Unreadable;
+    m_problem = std::move(problem);
+    m_stamp.reset();
+    return changed;
+}
+
 bool WatchedFile::refresh()
 {
-    const std::optional<FileStamp> stamp = stampOf(m_path);
-    if (stamp && m_stamp && *stamp == *m_stamp && !modifiedLately(*stamp)) {
+    const std::int64_t lookedAt = realTimeNs();
+    const FileLook look = lookAt(m_path);
+    switch (look.kind) {
+    case FileLook::Kind::Missing: {
+        const bool changed = m_state != State::Missing || !m_looked;
+        m_looked = true;
+        m_state = State::Missing;
+        m_text.clear();
+        m_problem.clear();
+        m_stamp.reset();
+        return changed;
+    }
+    case FileLook::Kind::NotRegular: return becomeUnreadable("не файл");
+    case FileLook::Kind::DanglingLink: return becomeUnreadable("посилання нікуди не веде");
+    case FileLook::Kind::Unreachable: return becomeUnreadable(problemOf(look.error));
+    case FileLook::Kind::Regular: break;
+    }
+    if (m_state == State::Read && m_stamp == look.stamp && settled(look.stamp)) {
         return false;
     }
-    m_stamp.reset();
-    m_readFailed = false;
     try {
-        m_text = stamp ? readWholeFile(m_path) : std::string{};
-    } catch (const FileError&) {
-        m_text.clear();
-        m_readFailed = true;
-        return true;
+        std::string text = readWholeFile(m_path);
+        if (std::string_view(text).starts_with(kUtf8Bom)) {
+            text.erase(0, kUtf8Bom.size());
+        }
+        m_text = std::move(text);
+    } catch (const FileError& error) {
+        return becomeUnreadable(problemOf(error.error()));
     }
-    m_stamp = stamp;
+    m_looked = true;
+    m_state = State::Read;
+    m_problem.clear();
+    m_stamp = look.stamp;
+    m_readAtNs = lookedAt;
     return true;
 }
 
 const std::string& WatchedFile::readNow()
 {
     m_stamp.reset();
-    m_text = readWholeFile(m_path);
+    refresh();
+    if (m_state != State::Read) {
+        throw FileError(m_state == State::Missing ? "немає файлу " + m_path.filename().string() : unreadableText(*this));
+    }
     return m_text;
+}
+
+std::string unreadableText(const WatchedFile& file)
+{
+    if (file.state() != WatchedFile::State::Unreadable) {
+        return {};
+    }
+    return file.path().filename().string() + " не читається (" + file.problem() + ")";
+}
+
+std::string badLinesText(const WatchedFile& file, const std::vector<int>& lineNumbers)
+{
+    std::string text = file.path().filename().string() + ": незрозумілі рядки ";
+    for (std::size_t i = 0; i < lineNumbers.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(lineNumbers[i]);
+    }
+    return text;
 }
 
 } // namespace dravnik::core

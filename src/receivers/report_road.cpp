@@ -18,6 +18,11 @@ ReportRoad::ReportRoad(core::ReportGuard& guard, core::Journal& journal, core::E
 {
 }
 
+bool ReportRoad::takesFrame(std::string_view frame)
+{
+    return core::isReceiverHeartbeat(frame) || core::isReport(frame);
+}
+
 void ReportRoad::takeTcpFrame(std::string_view frame, ReplyWriter reply, FrameDone done)
 {
     takeRawText(core::PortTag::Tcp, frame, Answer::CommandOrAckAfterJournal, std::move(reply), std::move(done));
@@ -51,7 +56,7 @@ void ReportRoad::takeDatagram(std::string_view bytes, ReplyWriter reply, FrameDo
 {
     std::optional<std::string> line = datagramToReportLine(bytes);
     if (!line) {
-        done({ReportOutcome::NotReport, {}});
+        done({isGarbledEvent(bytes) ? ReportOutcome::Garbled : ReportOutcome::NotReport, {}});
         return;
     }
     if (refusedAsPlain(*line)) {

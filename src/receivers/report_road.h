@@ -24,6 +24,7 @@ enum class ReportOutcome {
     Accepted,  // journaled, answered and decoded
     Plain,     // dropped unanswered: the account reports only encrypted
     Failed,    // an error ended the processing; see error
+    Garbled,   // dropped unanswered: a datagram with a byte no digit can be
 };
 
 struct ReportResult {
@@ -69,6 +70,10 @@ public:
     // Where the links that come with events are kept (Links.txt); without it
     // they are only shown.
     void keepLinksIn(core::LinkLog& links) { m_links = &links; }
+
+    // Whether a frame of TCP or the serial port is a report or a receiver
+    // heartbeat; any other frame is dropped (NotReport).
+    static bool takesFrame(std::string_view frame);
 
     // One frame of a TCP connection: answered 0x06, or a queued command's two
     // bytes, after its journal line is durable and before its row.

@@ -8,27 +8,12 @@ namespace {
 constexpr std::string_view kListSlot = "allow-list";
 constexpr std::string_view kRefusedSlot = "refused-senders";
 
-std::string listWarning(const core::AllowList& list, bool unreadable)
-{
-    const std::string name(core::kAllowListFile);
-    if (unreadable) {
-        return name + " не читається: не приймаємо нікого";
-    }
-    if (list.badLines().empty()) {
-        return {};
-    }
-    std::string lines;
-    for (const int number : list.badLines()) {
-        lines += (lines.empty() ? "" : ", ") + std::to_string(number);
-    }
-    return name + ": незрозумілі рядки " + lines;
-}
-
 } // namespace
 
 SenderGate::SenderGate(core::StatusWarnings& warnings, std::filesystem::path file)
     : m_warnings(warnings), m_file(std::move(file))
 {
+    refresh();
 }
 
 void SenderGate::refresh()
@@ -36,15 +21,25 @@ void SenderGate::refresh()
     if (!m_file.refresh()) {
         return;
     }
-    m_list = core::AllowList::parse(m_file.text());
-    m_unreadable = m_file.readFailed();
-    m_warnings.set(kListSlot, listWarning(m_list, m_unreadable));
+    std::string fault;
+    if (m_file.state() == core::WatchedFile::State::Unreadable) {
+        fault = core::unreadableText(m_file);
+    } else {
+        core::AllowList read = core::AllowList::parse(m_file.text());
+        if (read.badLines().empty()) {
+            m_list = std::move(read);
+            m_goodList = true;
+            m_warnings.clear(kListSlot);
+            return;
+        }
+        fault = core::badLinesText(m_file, read.badLines());
+    }
+    m_warnings.set(kListSlot, fault + (m_goodList ? ": діє попередній список" : ": не приймаємо нікого"));
 }
 
 bool SenderGate::admits(const core::IpAddress& sender)
 {
-    refresh();
-    if (!m_unreadable && m_list.allows(sender)) {
+    if (m_goodList && m_list.allows(sender)) {
         return true;
     }
     ++m_refused;

@@ -5,6 +5,8 @@
 
 #include <QHostAddress>
 
+#include <string>
+
 namespace dravnik::receivers {
 
 void ServerGroup::defineControls(core::ControlSet& controls)
@@ -18,17 +20,22 @@ void ServerGroup::defineControls(core::ControlSet& controls)
     controls.add({.name = "EDIT_PORT_UDP", .text = "9999"});
     controls.add({.name = "LabelPortDc09", .caption = "DC-09 порт:", .hint = "TCP і UDP для комунікаторів SIA DC-09"});
     controls.add({.name = "EDIT_PORT_DC09", .text = "50001"});
+    controls.add({.name = "LabelSourceCap",
+                  .caption = "З'єднань з адреси:",
+                  .hint = "Найбільше відкритих з'єднань з однієї адреси на порт; за NAT з багатьма панелями — більше"});
+    controls.add({.name = "EDIT_SOURCE_CAP", .text = std::to_string(kDefaultSourceCap)});
     controls.add({.name = "ButtonConnect", .caption = "Підключити"});
     controls.add({.name = "ButtonDisconnect", .caption = "Відключити", .enabled = false});
 }
 
-ServerGroup::ServerGroup(core::ControlSet& controls, ReportRoad& road, SenderGate& gate, core::Dialogs& dialogs,
-                         core::SoundPlayer& sounds)
-    : m_controls(controls), m_dialogs(dialogs), m_sounds(sounds), m_address(controls.at("AdvMaskEdit_IP_ADR")),
-      m_tcpPort(controls.at("AdvEdit_PortServer")), m_udpPort(controls.at("EDIT_PORT_UDP")),
-      m_dc09Port(controls.at("EDIT_PORT_DC09")), m_connect(controls.at("ButtonConnect")),
+ServerGroup::ServerGroup(core::ControlSet& controls, ReportRoad& road, SenderGate& gate, SiaKeyFile& keys,
+                         core::StatusWarnings& warnings, core::Dialogs& dialogs, core::SoundPlayer& sounds)
+    : m_controls(controls), m_warnings(warnings), m_dialogs(dialogs), m_sounds(sounds),
+      m_address(controls.at("AdvMaskEdit_IP_ADR")), m_tcpPort(controls.at("AdvEdit_PortServer")),
+      m_udpPort(controls.at("EDIT_PORT_UDP")), m_dc09Port(controls.at("EDIT_PORT_DC09")),
+      m_sourceCap(controls.at("EDIT_SOURCE_CAP")), m_connect(controls.at("ButtonConnect")),
       m_disconnect(controls.at("ButtonDisconnect")), m_tcp(road, gate, [this] { return m_connectionCount; }),
-      m_udp(road, gate), m_dc09(road, gate, [this] { return m_connectionCount; },
+      m_udp(road, gate), m_dc09(road, gate, keys, [this] { return m_connectionCount; },
                                 [this](const std::string& text) { m_dialogs.message(text, core::MessageKind::Warning); })
 {
     road.refusePlainReports([this](std::string_view account) { return m_dc09.refusesPlain(account); });
@@ -37,6 +44,9 @@ ServerGroup::ServerGroup(core::ControlSet& controls, ReportRoad& road, SenderGat
 void ServerGroup::ButtonConnectClick()
 {
     m_sounds.play(core::Sound::Question);
+    const int sourceCap = parseSourceCap(m_sourceCap.text);
+    m_tcp.setSourceCap(sourceCap);
+    m_dc09.setSourceCap(sourceCap);
     // A running TCP server or DC-09 input keeps its binding and its connections.
     if (!m_tcp.isListening()) {
         const quint16 port = parsePort(m_tcpPort.text);
@@ -90,6 +100,15 @@ int ServerGroup::refreshConnectionCount()
     return m_connectionCount;
 }
 
+void ServerGroup::secondPassed()
+{
+    const std::uint64_t garbled = m_udp.garbledCount();
+    if (garbled != m_garbledShown) {
+        m_garbledShown = garbled;
+        m_warnings.set("udp-garbled", "Незрозумілі датаграми UDP: " + std::to_string(garbled));
+    }
+}
+
 void ServerGroup::showRunning(bool running)
 {
     m_controls.setEnabled(m_connect, !running);
@@ -97,6 +116,7 @@ void ServerGroup::showRunning(bool running)
     m_controls.setEnabled(m_tcpPort, !running);
     m_controls.setEnabled(m_udpPort, !running);
     m_controls.setEnabled(m_dc09Port, !running);
+    m_controls.setEnabled(m_sourceCap, !running);
     m_controls.setEnabled(m_address, !running);
 }
 

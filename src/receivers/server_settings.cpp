@@ -1,5 +1,7 @@
 #include "receivers/server_settings.h"
 
+#include "receivers/fair_share.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,6 +57,19 @@ std::uint16_t parsePort(std::string_view text)
                                  " (дозволено від 1 до 65535)");
     }
     return static_cast<std::uint16_t>(value);
+}
+
+int parseSourceCap(std::string_view text)
+{
+    std::uint32_t value = 0;
+    if (!decimalValue(text, value)) {
+        throw notAnInteger(text);
+    }
+    if (value < 1 || value > static_cast<std::uint32_t>(kLargestSourceCap)) {
+        throw std::runtime_error("З'єднань з адреси: " + std::string(trimBlanks(text)) + " (дозволено від 1 до " +
+                                 std::to_string(kLargestSourceCap) + ")");
+    }
+    return static_cast<int>(value);
 }
 
 std::array<std::uint8_t, 4> parseIpv4(std::string_view text)

@@ -14,6 +14,10 @@ namespace dravnik::receivers {
 // numbers above 65535 are refused, as no panel could reach such a server.
 std::uint16_t parsePort(std::string_view text);
 
+// The open connections one sender address may hold: decimal digits, 1 to
+// kLargestSourceCap.
+int parseSourceCap(std::string_view text);
+
 // A listen address: four decimal numbers 0..255 separated by dots, blanks
 // around each allowed (a masked edit pads them). "0.0.0.0" means every
 // local address. Octets in network order.

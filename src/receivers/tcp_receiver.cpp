@@ -22,10 +22,8 @@ constexpr int kFramesPerTurn = 32;
 TcpReceiver::TcpReceiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, QObject* parent)
     : QObject(parent), m_road(road), m_gate(gate), m_countAtLastTick(std::move(countAtLastTick))
 {
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        m_connections.acceptPending(m_server, m_gate, m_countAtLastTick(),
-                                    [this](Connections::Iterator connection) { read(connection); });
-    });
+    connect(&m_server, &QTcpServer::newConnection, this,
+            [this] { m_connections.acceptPending(m_server, m_countAtLastTick()); });
     resumeAcceptingAfterErrors(m_server);
 }
 
@@ -91,6 +89,16 @@ void TcpReceiver::serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer)
     for (int taken = 0; taken < kFramesPerTurn; ++taken) {
         const std::optional<std::string_view> frame = framer->next();
         if (!frame) {
+            return;
+        }
+        const auto connection = m_connections.find(socket);
+        if (connection == m_connections.end()) {
+            return;
+        }
+        if (ReportRoad::takesFrame(*frame)) {
+            m_connections.passed(connection);
+        } else if (m_connections.failed(connection)) {
+            m_connections.close(socket);
             return;
         }
         m_road.takeTcpFrame(*frame, reply, done);

@@ -3,11 +3,11 @@
 #include "receivers/line_framer.h"
 #include "receivers/open_connections.h"
 #include "receivers/report_road.h"
+#include "receivers/screening_server.h"
 #include "receivers/sender_gate.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
 
 #include <functional>
 #include <memory>
@@ -20,7 +20,8 @@ namespace dravnik::receivers {
 // frames; every frame takes the report road, which answers on that same
 // connection, in the order the frames arrived. A sender the gate refuses is
 // closed unanswered, at its connection or at its next read after the list
-// changed. Runs on the main event loop.
+// changed; each sender keeps to its fair share (see OpenConnections). Runs on
+// the main event loop.
 class TcpReceiver final : public QObject {
     Q_OBJECT
 
@@ -45,6 +46,10 @@ public:
     // Receiver heartbeats answered on any connection since the start.
     int heartbeatCount() const { return m_heartbeats; }
 
+    // Open connections one sender address may hold, for the connections
+    // accepted from now on (kDefaultSourceCap at first).
+    void setSourceCap(int cap) { m_connections.setSourceCap(cap); }
+
 Q_SIGNALS:
     // After each frame of a connection was handled.
     void frameHandled(dravnik::receivers::ReportOutcome outcome);
@@ -64,8 +69,8 @@ private:
     ReportRoad& m_road;
     SenderGate& m_gate;
     CountAtLastTick m_countAtLastTick;
-    QTcpServer m_server;
-    Connections m_connections{*this};
+    Connections m_connections{*this, m_gate, [this](Connections::Iterator connection) { read(connection); }};
+    ScreeningServer m_server{[this](const core::IpAddress& sender) { return m_connections.screens(sender); }};
     int m_heartbeats = 0;
 };
 

@@ -65,7 +65,10 @@ void UdpReceiver::readNext()
                     throw std::runtime_error(m_socket.errorString().toStdString());
                 }
             },
-            [this](const ReportResult& result) { Q_EMIT datagramHandled(result.outcome); });
+            [this](const ReportResult& result) {
+                m_garbled += result.outcome == ReportOutcome::Garbled ? 1 : 0;
+                Q_EMIT datagramHandled(result.outcome);
+            });
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QUdpSocket>
 
+#include <cstdint>
+
 namespace dravnik::receivers {
 
 // The UDP server of the desk: every local IPv4 address, one datagram at a
@@ -25,6 +27,8 @@ public:
 
     bool isBound() const { return m_socket.state() == QAbstractSocket::BoundState; }
     quint16 port() const { return m_socket.localPort(); }
+    // Datagrams of an event's length refused for a byte no digit can be.
+    std::uint64_t garbledCount() const { return m_garbled; }
 
 Q_SIGNALS:
     // After each datagram was handled.
@@ -36,6 +40,7 @@ private:
     ReportRoad& m_road;
     SenderGate& m_gate;
     QUdpSocket m_socket;
+    std::uint64_t m_garbled = 0;
 };
 
 } // namespace dravnik::receivers

@@ -23,11 +23,14 @@ void HistoryAutosave::AutosaveHistory()
     const std::string date = core::formatDate(m_clock.now());
     const std::filesystem::path file = m_historyFolder / (date + ".txt");
     const std::string journalText = m_journal.text();
+    // Added to the day's file, never written over it: a second move on one
+    // date (a restart, a clock set back over noon) keeps the first one's
+    // lines. The blank line that ends a move is kept as the desk always
+    // wrote it; readers pass over blank lines. An empty journal adds
+    // nothing to a file that is there.
     std::error_code ignored;
-    // An empty journal has nothing to move; it must not replace a history
-    // already written for this date (say by a run before a restart).
     if (!journalText.empty() || !std::filesystem::exists(file, ignored)) {
-        core::writeWholeFileDurably(file, journalText + "\r\n");
+        core::addToDayFile(file, journalText + "\r\n");
     }
     m_journal.emptyAfterHistory();
     moveBeside(m_ackFile, date, ".acks.txt");
@@ -48,9 +51,9 @@ void HistoryAutosave::moveBeside(const std::filesystem::path& source, const std:
     }
     // Added to what the day's file may hold already, never written over it:
     // a record once moved is never lost.
-    core::AppendFile history(m_historyFolder / (date + std::string(suffix)), core::IfMissing::Create);
     const char last = records.back();
-    core::appendLinesDurably(history, last == '\n' || last == '\r' ? records : records + "\r\n");
+    core::addToDayFile(m_historyFolder / (date + std::string(suffix)),
+                       last == '\n' || last == '\r' ? records : records + "\r\n");
     core::truncateExistingFile(source);
 }
 

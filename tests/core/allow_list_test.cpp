@@ -49,7 +49,6 @@ TEST(AllowListTest, AllowsTheListedAddressesAndNetworksOfBothFamilies)
                                                         "2001:db8:1::/48\r\n"
                                                         "::ffff:203.0.113.0/120\r\n"
                                                         "fe80::7\r\n");
-    ASSERT_TRUE(list.restricts());
     EXPECT_TRUE(list.badLines().empty());
 
     const std::vector<std::pair<const char*, bool>> senders = {
@@ -66,10 +65,10 @@ TEST(AllowListTest, AllowsTheListedAddressesAndNetworksOfBothFamilies)
 
 TEST(AllowListTest, ListsWithoutEntriesAllowEveryoneAndUnreadableLinesAllowNobody)
 {
-    for (const char* text : {"", "\r\n", "; nothing listed yet\r\n  ;\r\n", "\xEF\xBB\xBF; saved as UTF-8\r\n"}) {
+    for (const char* text : {"", "\r\n", "; nothing listed yet\r\n  ;\r\n"}) {
         const core::AllowList list = core::AllowList::parse(text);
-        EXPECT_FALSE(list.restricts()) << text;
         EXPECT_TRUE(list.allows(address("203.0.113.1"))) << text;
+        EXPECT_TRUE(list.allows(address("2001:db8::1"))) << text;
     }
 
     const core::AllowList typos = core::AllowList::parse("192.0.2.300\r\n"
@@ -79,12 +78,12 @@ TEST(AllowListTest, ListsWithoutEntriesAllowEveryoneAndUnreadableLinesAllowNobod
                                                          "192.0.2.1/-1\r\n"
                                                          "192.0.2.1 panel seven\r\n"
                                                          "panel.example.net\r\n");
-    EXPECT_TRUE(typos.restricts());
     EXPECT_EQ(typos.badLines(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_FALSE(typos.allows(address("192.0.2.1")));
 
-    const core::AllowList mixed = core::AllowList::parse("\xEF\xBB\xBF" "192.0.2.1\nbad line\n0.0.0.0/0\n");
+    const core::AllowList mixed = core::AllowList::parse("192.0.2.1\nbad line\n0.0.0.0/0\n");
     EXPECT_EQ(mixed.badLines(), std::vector<int>{2});
-    EXPECT_TRUE(mixed.allows(address("203.0.113.1"))) << "0.0.0.0/0 allows every IPv4 sender";
-    EXPECT_FALSE(mixed.allows(address("2001:db8::1"))) << "and no IPv6 one";
+    for (const char* sender : {"192.0.2.1", "203.0.113.1", "2001:db8::1"}) {
+        EXPECT_FALSE(mixed.allows(address(sender))) << sender << ": a typo lets nobody in, the listed neither";
+    }
 }

@@ -74,6 +74,7 @@ protected:
 TEST_F(DecoderTest, AlarmFillsEveryCellColoursRedAndPlaysTheAlarmWave)
 {
     dir.write("Objects.txt", "@5555  \xE2\xF3\xEB. \xD1\xE0\xE4\xEE\xE2\xE0 12\r\n");
+    objects.refresh();
     std::vector<int> filled;
     decoder.rowFilled.connect([&](int row) { filled.push_back(row); });
 

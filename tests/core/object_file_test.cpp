@@ -1,4 +1,5 @@
 #include "core/object_file.h"
+#include "support/file_states.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,17 @@ TEST(ObjectFile, AddressLookupCases)
     }
 }
 
-TEST(ObjectFile, ReadsAfreshOnEveryLookupAndToleratesAMissingFile)
+TEST(ObjectFile, AnEditIsReadAtTheNextLookAndAMissingFileIsNoError)
 {
     TempDir dir;
     ObjectFile objects(dir / "Objects.txt");
     EXPECT_EQ(objects.FindObjectAddress("5555"), "");
     dir.write("Objects.txt", "@5555  old\r\n");
+    EXPECT_EQ(objects.FindObjectAddress("5555"), "") << "a look-up never touches the disk";
+    EXPECT_TRUE(objects.refresh());
     EXPECT_EQ(objects.FindObjectAddress("5555"), "old");
     dir.write("Objects.txt", "@5555  new\r\n");
+    objects.refresh();
     EXPECT_EQ(objects.FindObjectAddress("5555"), "new");
     EXPECT_EQ(objects.TextTerminal(), "@5555  new\r\n");
 }
@@ -47,19 +51,56 @@ TEST(ObjectFile, ReadsAfreshOnEveryLookupAndToleratesAMissingFile)
 TEST(ObjectFile, AnEditIsSeenEvenWhenItKeepsTheSizeAndAnOldTimestamp)
 {
     TempDir dir;
-    ObjectFile objects(dir / "Objects.txt");
     const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
     dir.write("Objects.txt", "@5555  first\r\n");
     std::filesystem::last_write_time(dir / "Objects.txt", past);
+    ObjectFile objects(dir / "Objects.txt");
     EXPECT_EQ(objects.FindObjectAddress("5555"), "first");
-    EXPECT_EQ(objects.FindObjectAddress("5555"), "first"); // from the index
+    EXPECT_FALSE(objects.refresh()) << "an old file unchanged is not read again";
 
     dir.write("Objects.txt", "@5555  other\r\n");
     std::filesystem::last_write_time(dir / "Objects.txt", past + std::chrono::seconds(1));
+    EXPECT_TRUE(objects.refresh());
     EXPECT_EQ(objects.FindObjectAddress("5555"), "other");
 
     std::filesystem::remove(dir / "Objects.txt");
+    objects.refresh();
     EXPECT_EQ(objects.FindObjectAddress("5555"), "");
+}
+
+TEST(ObjectFile, AFileDatedInTheFutureIsNotReadAtEveryLook)
+{
+    TempDir dir;
+    dir.write("Objects.txt", "@5555  ahead\r\n");
+    const auto ahead = std::filesystem::file_time_type::clock::now() + std::chrono::hours(24);
+    std::filesystem::last_write_time(dir / "Objects.txt", ahead);
+    ObjectFile objects(dir / "Objects.txt");
+    EXPECT_EQ(objects.FindObjectAddress("5555"), "ahead");
+    EXPECT_FALSE(objects.refresh());
+    EXPECT_FALSE(objects.refresh());
+
+    dir.write("Objects.txt", "@5555  edited\r\n");
+    std::filesystem::last_write_time(dir / "Objects.txt", ahead);
+    EXPECT_TRUE(objects.refresh()) << "an edit of another size is seen all the same";
+    EXPECT_EQ(objects.FindObjectAddress("5555"), "edited");
+}
+
+TEST(ObjectFile, AFileThatCannotBeReadKeepsItsLastAddressesAndIsNamed)
+{
+    for (const dravnik::testing::FileState& state : dravnik::testing::fileStates()) {
+        TempDir dir;
+        dir.write("Objects.txt", "@5555  kept\r\n");
+        ObjectFile objects(dir / "Objects.txt");
+        std::filesystem::remove(dir / "Objects.txt");
+        state.make(dir / "Objects.txt", "@5555  new\r\n");
+        objects.refresh();
+        EXPECT_EQ(objects.FindObjectAddress("5555"), state.readable() ? "new" : "kept") << state.name;
+        EXPECT_EQ(unreadableText(objects.file()),
+                  state.readable() ? "" : std::string("Objects.txt не читається (") + state.problem + ")");
+        if (!state.readable()) {
+            EXPECT_THROW(objects.readSupervisionLines(), FileError) << state.name;
+        }
+    }
 }
 
 TEST(ObjectFile, SupervisionLinesSkipShortOnes)

@@ -116,6 +116,15 @@ protected:
             20000);
     }
 
+    // Returns once a tick of the one-second timer has run after the call, so
+    // a data file edited before it has been looked at: the supervision pass
+    // of every tick moves its second on.
+    void waitForTick()
+    {
+        const QJsonValue before = console->get(QStringLiteral("SupervisionSecond"));
+        ASSERT_TRUE(waitFor([&] { return console->get(QStringLiteral("SupervisionSecond")) != before; })) << "no tick";
+    }
+
     int eventCount(const QString& name) const
     {
         int count = 0;

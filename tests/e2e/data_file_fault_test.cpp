@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 using namespace dravnik::testing;
 
@@ -83,6 +86,37 @@ INSTANTIATE_TEST_SUITE_P(
         ObjectFileCase{"TenMegabytes", tenMegabytesOfNotes() + kAddressLine, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DataFileTest, NamedPipesInPlaceOfTheDataFilesNeverHoldTheConsole)
+{
+    dir.write("events.txt", "");
+    ::mkfifo((dir / "Objects.txt").c_str(), 0644);
+    ::mkfifo((dir / "Allowed.txt").c_str(), 0644);
+    start();
+    const auto& events = console->events();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const QJsonObject& event) {
+        return event.value(QStringLiteral("text")).toString() == QStringLiteral("Objects.txt не читається (не файл)");
+    })) << "the supervision list cannot be loaded: the operator is told";
+    EXPECT_EQ(panel(3), QStringLiteral("Allowed.txt не читається (не файл): не приймаємо нікого; "
+                                       "Objects.txt не читається (не файл)"));
+    connectTcp();
+    EXPECT_EQ(exchange(tcpPort, report()), QByteArray()) << "a list that cannot be read lets nobody in";
+
+    std::filesystem::remove(dir / "Allowed.txt");
+    waitForTick();
+    EXPECT_EQ(exchange(tcpPort, report()), QByteArray("\x06")) << "no list: everyone, and the pipe for objects holds nothing";
+    EXPECT_EQ(console->waitForEvent(QStringLiteral("row")).value(QStringLiteral("cells")).toArray().at(6).toString(),
+              QString());
+
+    std::filesystem::remove(dir / "Objects.txt");
+    dir.write("Objects.txt", kAddressLine);
+    waitForTick();
+    EXPECT_EQ(exchange(tcpPort, report()), QByteArray("\x06"));
+    EXPECT_EQ(console->waitForEvent(QStringLiteral("row")).value(QStringLiteral("cells")).toArray().at(6).toString(),
+              kAddress);
+    EXPECT_EQ(console->get(QStringLiteral("JournalLineCount")), QJsonValue(2));
+    EXPECT_EQ(panel(3), QStringLiteral("Поза Allowed.txt: 1, останній 127.0.0.1")) << "the files mended, no word of them";
+}
+
 TEST_F(DataFileTest, DamagedTableFilesOpenAsFarAsTheyGoGarbageIsRefusedAndTheTableKeepsWorking)
 {
     dir.write("events.txt", "");
@@ -148,6 +182,11 @@ TEST_F(DataFileTest, DamagedSettingsLeaveTheDefaultsAndTheConsoleStillCloses)
          [&] {
              std::filesystem::remove(dir / "s.ini");
              std::filesystem::create_directory(dir / "s.ini");
+         }},
+        {"a named pipe, which would hold the start for good if it were read",
+         [&] {
+             std::filesystem::remove_all(dir / "s.ini");
+             ::mkfifo((dir / "s.ini").c_str(), 0644);
          }},
     };
     for (const auto& c : cases) {

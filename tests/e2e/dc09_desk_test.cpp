@@ -127,6 +127,7 @@ TEST_F(Dc09DeskTest, EncryptedOverUdpOnceTheKeyIsThere)
     EXPECT_NE(told.value(QStringLiteral("text")).toString().indexOf(QStringLiteral("1234")), -1);
 
     dir.write("SiaKeys.txt", "1234 " + kKeyHex + "\r\n");
+    waitForTick();
     answer = datagram(message("ADM-CID", "0010", "1234", "#1234|1130 01 003", &key));
     EXPECT_EQ(tokenOf(answer), QStringLiteral("*ACK"));
     EXPECT_EQ(nextRowCells()[3].toString(), QStringLiteral("E130: Тривога в зоні"));

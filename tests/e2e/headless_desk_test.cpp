@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using dravnik::testing::exchange;
 using dravnik::testing::HeadlessProcess;
 using dravnik::testing::TempDir;
@@ -44,6 +46,13 @@ protected:
         console.send(QStringLiteral("click ButtonConnect"));
         EXPECT_EQ(console.get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(false));
         return port;
+    }
+
+    static int eventCount(const HeadlessProcess& console, const QString& name)
+    {
+        return static_cast<int>(std::count_if(console.events().begin(), console.events().end(), [&](const QJsonObject& event) {
+            return event.value(QStringLiteral("event")).toString() == name;
+        }));
     }
 
     TempDir dir;
@@ -118,6 +127,16 @@ TEST_F(HeadlessDeskTest, CommandsItCannotCarryOutAreErrorsAndTheConsoleGoesOn)
     console->send(QStringLiteral("key Ctrl+T"));
     console->send(QStringLiteral("set Edit_Arm.Text 001234"));
     EXPECT_EQ(console->get(QStringLiteral("Edit_Arm.Text")), QJsonValue(QStringLiteral("0012")));
+}
+
+TEST_F(HeadlessDeskTest, AnOverLongCommandLineIsDroppedWholeNotItsTail)
+{
+    auto console = startConsole();
+    console->send(QString(69632, QLatin1Char('A')) + QStringLiteral("click ButtonConnect"));
+    EXPECT_EQ(console->waitForEvent(QStringLiteral("error")).value(QStringLiteral("text")),
+              QJsonValue(QStringLiteral("command line too long")));
+    EXPECT_EQ(console->get(QStringLiteral("ButtonConnect.Enabled")), QJsonValue(true)) << "the tail was not clicked";
+    EXPECT_EQ(eventCount(*console, QStringLiteral("error")), 1) << "told once";
 }
 
 TEST_F(HeadlessDeskTest, AlarmsWaitUntilTheOperatorAcknowledgesThemByRowOrAll)

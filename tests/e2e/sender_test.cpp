@@ -83,7 +83,7 @@ protected:
 
 } // namespace
 
-TEST_F(SenderTest, OnlyListedSendersReportAndAnEditOfTheListAppliesAtOnce)
+TEST_F(SenderTest, OnlyListedSendersReportAndAnEditOfTheListAppliesWithinASecond)
 {
     dir.write("Allowed.txt", "; the yard and the gatehouse\r\n"
                              "127.0.0.2\r\n"
@@ -106,14 +106,16 @@ TEST_F(SenderTest, OnlyListedSendersReportAndAnEditOfTheListAppliesAtOnce)
     EXPECT_EQ(journalLines(), 5);
 
     dir.write("Allowed.txt", "127.0.0.4\r\n");
+    waitForTick();
     EXPECT_EQ(tcpReplies({2, 4}), QByteArray("|\x06"));
     EXPECT_EQ(udpAnswers({3, 4}), QStringLiteral("-OK"));
     std::filesystem::remove(dir / "Allowed.txt");
+    waitForTick();
     EXPECT_EQ(tcpReplies({2, 5}), QByteArray("\x06|\x06"));
     EXPECT_EQ(journalLines(), 9);
 }
 
-TEST_F(SenderTest, AFloodFromOneAddressClosesItsOwnConnectionsAndNotThePanels)
+TEST_F(SenderTest, AFloodFromOneAddressKeepsToItsShareAndNeverPushesOffThePanels)
 {
     start();
     connectServers();
@@ -137,44 +139,35 @@ TEST_F(SenderTest, AFloodFromOneAddressClosesItsOwnConnectionsAndNotThePanels)
     };
     round();
 
+    // 500 connections from one address, the panels reporting between batches.
     std::vector<std::unique_ptr<QTcpSocket>> flood;
-    auto floodBy = [&](int count) {
-        for (int i = 0; i < count; ++i) {
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 50; ++i) {
             flood.push_back(std::make_unique<QTcpSocket>());
             flood.back()->bind(loopback(2), 0);
             flood.back()->connectToHost(QHostAddress::LocalHost, tcpPort);
-            ASSERT_TRUE(flood.back()->waitForConnected(5000));
         }
-    };
-    // 400 before the one-second count sees them, then the limit bites on
-    // every further one: 100 more, with the panels reporting in between.
-    for (int batch = 0; batch < 8; ++batch) {
-        floodBy(50);
-        round();
-    }
-    ASSERT_FALSE(console->waitFor([](const QJsonObject& event) {
-                            const QString text = event.value(QStringLiteral("text")).toString();
-                            return text.startsWith(QStringLiteral("З`єднань: ")) && text.mid(10).toInt() >= 300;
-                        }).isEmpty())
-        << "the tick never counted the flood";
-    for (int batch = 0; batch < 4; ++batch) {
-        floodBy(25);
         round();
     }
     EXPECT_EQ(journalLines(), reports);
-    // Every newcomer at the limit closed one of the flood's own connections.
+    // The flood keeps at most its cap of 20 open: the rest were turned away
+    // at once or closed by a newcomer of its own.
     EXPECT_TRUE(dravnik::testing::waitFor([&] {
         return std::count_if(flood.begin(), flood.end(), [](const auto& socket) {
-                   return socket->state() == QAbstractSocket::UnconnectedState;
-               }) >= 100;
+                   return socket->state() == QAbstractSocket::ConnectedState;
+               }) <= 20;
     }));
+    waitForTick();
+    EXPECT_LE(console->get(QStringLiteral("ConnectionCount")).toInt(), 30);
+    round();
 }
 
 TEST_F(SenderTest, AnAccountKeptToEncryptionReportsOnlyEncryptedWhileAnotherStaysPlain)
 {
     const std::string keyHex(32, 'A');
     const std::string key = dravnik::receivers::fromHex(keyHex).value();
-    dir.write("SiaKeys.txt", "; object 0012 only encrypted\r\n0012 " + keyHex + " !\r\n");
+    // Saved by an editor that starts the file with a UTF-8 BOM, the mark glued to the key.
+    dir.write("SiaKeys.txt", "\xEF\xBB\xBF" "0012 " + keyHex + "! ; object 0012 only encrypted\r\n");
     std::filesystem::permissions(dir / "SiaKeys.txt",
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     start();

@@ -7,6 +7,8 @@ add_executable(receivers_road_tests
   udp_datagram_test.cpp
   server_settings_test.cpp
   sender_gate_test.cpp
+  operator_files_test.cpp
+  fair_share_test.cpp
 )
 target_link_libraries(receivers_road_tests PRIVATE dravnik_receivers dravnik_test_support GTest::gtest_main)
 dravnik_add_test(receivers_road_tests)

@@ -51,13 +51,18 @@ TEST_F(RoadOrder, EachInputJournalsAnswersAndDecodesInItsOwnOrder)
     EXPECT_FALSE(guard.held());
 }
 
-TEST_F(RoadOrder, ADatagramWithWideAccountBytesMakesALongerLineThatIsStillHandled)
+TEST_F(RoadOrder, ADatagramWithHexAccountBytesIsHandledAndOneWithNoDigitIsNot)
 {
     std::string bytes = kEventDatagram;
-    bytes.replace(0, 4, "\xFF\xFF\xFF\x0C");
+    bytes.replace(0, 4, std::string("\x0F\x00\x0A\x0C", 4));
     EXPECT_EQ(road.datagram(bytes, loggingWriter()).outcome, ReportOutcome::Accepted);
-    EXPECT_EQ(road.UdpReportLine(), "5001 1825525525512E13001005\x14");
+    EXPECT_EQ(road.UdpReportLine(), "5001 18F0ACE13001005\x14");
     EXPECT_EQ(log.back(), "reply 4F 4B");
+    log.clear();
+
+    bytes[0] = '\x10';
+    EXPECT_EQ(road.datagram(bytes, loggingWriter()).outcome, ReportOutcome::Garbled);
+    EXPECT_TRUE(log.empty()) << "no answer, no journal line, no supervision reset";
     EXPECT_EQ(journal.JournalLineCount(), 1);
 }
 
@@ -208,7 +213,8 @@ protected:
     receivers::FrameDone outcomeOf(std::string name)
     {
         return [this, name](const receivers::ReportResult& result) {
-            static const char* const kNames[] = {"not a report", "heartbeat", "busy", "accepted", "plain", "failed"};
+            static const char* const kNames[] = {"not a report", "heartbeat", "busy", "accepted", "plain", "failed",
+                                                        "garbled"};
             outcomes.push_back(name + ": " + kNames[static_cast<int>(result.outcome)]);
         };
     }

@@ -36,23 +36,27 @@ protected:
 
 } // namespace
 
-TEST_F(SenderGateTest, WithoutAListEveryoneReportsAndAnEditReachesTheNextSender)
+TEST_F(SenderGateTest, WithoutAListEveryoneReportsAndAnEditReachesTheSendersAtTheNextTick)
 {
     const std::vector<const char*> senders = {"127.0.0.1", "127.0.0.2", "2001:db8::5"};
     EXPECT_EQ(admitted(senders), "111");
     dir.write("Allowed.txt", "; panels of the first floor\r\n");
+    gate.secondPassed();
     EXPECT_EQ(admitted(senders), "111") << "notes alone restrict nothing";
     dir.write("Allowed.txt", "127.0.0.1\r\n2001:db8::/64\r\n");
+    EXPECT_EQ(admitted(senders), "111") << "the file is looked at once a second, not per sender";
+    gate.secondPassed();
     EXPECT_EQ(admitted(senders), "101");
     dir.write("Allowed.txt", "127.0.0.0/30\r\n");
+    gate.secondPassed();
     EXPECT_EQ(admitted(senders), "110");
     std::filesystem::remove(dir / "Allowed.txt");
-    EXPECT_EQ(admitted(senders), "111");
     gate.secondPassed();
+    EXPECT_EQ(admitted(senders), "111");
     EXPECT_EQ(panel(), "Поза Allowed.txt: 2, останній 2001:db8::5");
 }
 
-TEST_F(SenderGateTest, TheOperatorSeesTheRefusalsOncePerSecondAndWhatIsWrongWithTheList)
+TEST_F(SenderGateTest, TheOperatorSeesTheRefusalsOncePerSecond)
 {
     dir.write("Allowed.txt", "192.0.2.0/24\r\n");
     gate.secondPassed();
@@ -67,21 +71,6 @@ TEST_F(SenderGateTest, TheOperatorSeesTheRefusalsOncePerSecondAndWhatIsWrongWith
     gate.secondPassed();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(gate.refusedCount(), 3U);
-
-    dir.write("Allowed.txt", "192.0.2.0/24\r\n192.0.2.300\r\n; ok\r\n192.0.2.1 panel\r\n");
-    EXPECT_EQ(admitted({"192.0.2.9"}), "1");
-    EXPECT_EQ(panel(), "Allowed.txt: незрозумілі рядки 2, 4; Поза Allowed.txt: 3, останній 198.51.100.4");
-
-    // A list that cannot be read lets nobody in: it was written to keep
-    // someone out.
-    std::filesystem::remove(dir / "Allowed.txt");
-    std::filesystem::create_directory(dir / "Allowed.txt");
-    EXPECT_EQ(admitted({"192.0.2.9"}), "0");
-    EXPECT_EQ(panel(), "Allowed.txt не читається: не приймаємо нікого; Поза Allowed.txt: 3, останній 198.51.100.4");
-
-    std::filesystem::remove(dir / "Allowed.txt");
-    gate.secondPassed();
-    EXPECT_EQ(panel(), "Поза Allowed.txt: 4, останній 192.0.2.9");
 }
 
 TEST(ConnectionChoiceTest, TheNewcomerClosesTheOldestConnectionOfTheAddressHoldingTheMost)

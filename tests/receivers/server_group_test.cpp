@@ -4,11 +4,13 @@
 #include "road_fixture.h"
 
 #include <QNetworkDatagram>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace core = dravnik::core;
@@ -41,14 +43,14 @@ protected:
     {
         std::string enabled;
         for (const char* name :
-             {"AdvMaskEdit_IP_ADR", "AdvEdit_PortServer", "EDIT_PORT_UDP", "EDIT_PORT_DC09", "ButtonConnect",
-              "ButtonDisconnect"}) {
+             {"AdvMaskEdit_IP_ADR", "AdvEdit_PortServer", "EDIT_PORT_UDP", "EDIT_PORT_DC09", "EDIT_SOURCE_CAP",
+              "ButtonConnect", "ButtonDisconnect"}) {
             enabled += controls.at(name).enabled ? '1' : '0';
         }
         return enabled;
     }
-    static constexpr const char* kStopped = "111110";
-    static constexpr const char* kRunning = "000001";
+    static constexpr const char* kStopped = "1111110";
+    static constexpr const char* kRunning = "0000001";
 
     // Connects on ports that were free a moment ago; another test process may
     // have taken one in between, so a port in use means: pick again.
@@ -95,7 +97,8 @@ protected:
     bool groupControlsDefined = (receivers::ServerGroup::defineControls(controls), true);
     core::StatusWarnings warnings{status};
     receivers::SenderGate gate{warnings, dir / "Allowed.txt"};
-    receivers::ServerGroup group{controls, road, gate, dialogs, sounds};
+    receivers::SiaKeyFile keys{warnings, dir / "SiaKeys.txt"};
+    receivers::ServerGroup group{controls, road, gate, keys, warnings, dialogs, sounds};
 };
 
 } // namespace
@@ -119,6 +122,9 @@ TEST_F(ServerGroupTest, TheGroupStartsStoppedWithItsCaptionsAndDefaults)
                         "EDIT_PORT_UDP|||9999|01",
                         "LabelPortDc09|DC-09 порт:|TCP і UDP для комунікаторів SIA DC-09||01",
                         "EDIT_PORT_DC09|||50001|01",
+                        "LabelSourceCap|З'єднань з адреси:|Найбільше відкритих з'єднань з однієї адреси на порт; за NAT "
+                        "з багатьма панелями — більше||01",
+                        "EDIT_SOURCE_CAP|||20|01",
                         "ButtonConnect|Підключити|||01",
                         "ButtonDisconnect|Відключити|||00",
                     }));
@@ -203,6 +209,37 @@ TEST_F(ServerGroupTest, BadSettingsStopTheConnectWithTheOperatorsMessage)
         EXPECT_FALSE(group.udp().isBound());
         group.StopServers();
     }
+}
+
+TEST_F(ServerGroupTest, TheCapPerAddressIsCheckedBeforeAnyServerStarts)
+{
+    for (const auto& [text, message] : std::vector<std::pair<const char*, const char*>>{
+             {"2x", "'2x' is not a valid integer value"},
+             {"0", "З'єднань з адреси: 0 (дозволено від 1 до 300)"},
+             {"301", "З'єднань з адреси: 301 (дозволено від 1 до 300)"}}) {
+        setText("EDIT_SOURCE_CAP", text);
+        EXPECT_EQ(connectError(), message);
+        EXPECT_FALSE(group.tcp().isListening());
+        EXPECT_EQ(enabledControls(), kStopped);
+    }
+    setText("EDIT_SOURCE_CAP", " 200 ");
+    connectOnFreePorts();
+    EXPECT_EQ(enabledControls(), kRunning);
+}
+
+TEST_F(ServerGroupTest, AGarbledDatagramIsNotAnsweredAndCountedInTheWarningPanel)
+{
+    connectOnFreePorts();
+    QByteArray garbled = kEvent;
+    garbled[0] = '\x10'; // no digit: 0x0F is the largest
+    QUdpSocket panel;
+    panel.bind(QHostAddress::LocalHost, 0);
+    panel.writeDatagram(garbled, QHostAddress::LocalHost, port("EDIT_PORT_UDP"));
+    EXPECT_EQ(udpAnswer(), QByteArray("OK")) << "the next good one is answered";
+    EXPECT_FALSE(panel.hasPendingDatagrams());
+    group.secondPassed();
+    EXPECT_EQ(status.panel(core::StatusWarnings::kPanel), "Незрозумілі датаграми UDP: 1");
+    EXPECT_EQ(journal.lineCount(), 1);
 }
 
 TEST_F(ServerGroupTest, ATcpPortInUseIsRefused)

@@ -2,10 +2,13 @@
 #include "receivers/tcp_receiver.h"
 #include "road_fixture.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -212,6 +215,45 @@ TEST_F(TcpReceiverTest, AConnectionStreamingGarbageDoesNotStallAnotherPanel)
     EXPECT_EQ(journal.JournalLineCount(), 1);
 }
 
+TEST_F(TcpReceiverTest, ASenderKeepsToItsCapAndANewcomerClosesItsOwnOldest)
+{
+    receiver.setSourceCap(3);
+    PanelClient other(receiver.port(), QHostAddress(QStringLiteral("127.0.0.3")));
+    ASSERT_TRUE(other.waitConnected());
+    std::vector<std::unique_ptr<PanelClient>> own;
+    for (int i = 0; i < 5; ++i) {
+        own.push_back(std::make_unique<PanelClient>(receiver.port(), QHostAddress(QStringLiteral("127.0.0.2"))));
+        ASSERT_TRUE(own.back()->waitConnected());
+        ASSERT_TRUE(waitFor([&] { return receiver.openConnectionCount() == 1 + std::min(i + 1, 3); }));
+    }
+    EXPECT_TRUE(own[0]->waitClosed());
+    EXPECT_TRUE(own[1]->waitClosed());
+    own[4]->send(kReport12);
+    EXPECT_EQ(own[4]->receive(1), QByteArray("\x06"));
+    other.send(kReport34);
+    EXPECT_EQ(other.receive(1), QByteArray("\x06"));
+    EXPECT_TRUE(own[2]->open());
+}
+
+TEST_F(TcpReceiverTest, AConnectionSendingNothingButJunkIsClosedAfterAFewSeconds)
+{
+    auto junk = connectPanel();
+    auto panel = connectPanel();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, &receiver, [&] {
+        junk->send("5 not a report\r");
+        panel->send(kReport12);
+    });
+    sender.start(100);
+    EXPECT_TRUE(waitFor([&] { return !junk->open(); }, 15000));
+    EXPECT_GE(elapsed.elapsed(), receivers::FailureWatch::kHopelessAfterMs);
+    sender.stop();
+    EXPECT_TRUE(panel->open()) << "a panel whose reports pass stays";
+    EXPECT_GT(journal.JournalLineCount(), 40);
+}
+
 TEST_F(TcpReceiverTest, APanelClosingItsConnectionEndsItQuietly)
 {
     auto panel = connectPanel();
@@ -260,6 +302,7 @@ TEST_F(TcpReceiverTest, AcceptingResumesOnceTheProcessHasFileDescriptorsAgain)
 TEST_F(TcpReceiverTest, OnlyListedSendersReachTheRoadAndAnEditClosesOneAtItsNextWrite)
 {
     dir.write("Allowed.txt", "127.0.0.1\r\n127.0.0.3 ; the gatehouse\r\n");
+    gate.secondPassed();
     auto listed = connectPanel();
     PanelClient stranger(receiver.port(), QHostAddress(QStringLiteral("127.0.0.2")));
     EXPECT_TRUE(stranger.waitClosed());
@@ -267,6 +310,8 @@ TEST_F(TcpReceiverTest, OnlyListedSendersReachTheRoadAndAnEditClosesOneAtItsNext
     EXPECT_EQ(listed->receive(1), QByteArray("\x06"));
 
     dir.write("Allowed.txt", "127.0.0.2\r\n");
+
+    gate.secondPassed();
     listed->send(kReport34);
     EXPECT_TRUE(listed->waitClosed());
     EXPECT_EQ(listed->receive(0), QByteArray("\x06")) << "the report after the edit is not answered";
@@ -289,10 +334,13 @@ TEST_F(TcpReceiverTest, AnIpv6SenderIsListedLikeAnyOther)
         GTEST_SKIP() << "no IPv6 loopback here: " << error.what();
     }
     dir.write("Allowed.txt", "2001:db8::/32\r\n127.0.0.0/8\r\n");
+    gate.secondPassed();
     PanelClient stranger(overIpv6.port(), {}, QHostAddress::LocalHostIPv6);
     EXPECT_TRUE(stranger.waitClosed());
 
     dir.write("Allowed.txt", "2001:db8::/32\r\n::1/128\r\n");
+
+    gate.secondPassed();
     PanelClient panel(overIpv6.port(), {}, QHostAddress::LocalHostIPv6);
     ASSERT_TRUE(panel.waitConnected());
     panel.send(kReport12);

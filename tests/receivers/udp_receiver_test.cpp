@@ -165,6 +165,7 @@ TEST_F(UdpReceiverTest, EveryStartBindsTheGivenPortAndAPortInUseIsRefused)
 TEST_F(UdpReceiverTest, ADatagramFromASenderOffTheListIsDroppedUnanswered)
 {
     dir.write("Allowed.txt", "; the panels of the yard\r\n127.0.0.1\r\n");
+    gate.secondPassed();
     QUdpSocket stranger;
     ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
     stranger.writeDatagram(kEvent, QHostAddress::LocalHost, receiver.port());
@@ -178,6 +179,8 @@ TEST_F(UdpReceiverTest, ADatagramFromASenderOffTheListIsDroppedUnanswered)
     EXPECT_EQ(gate.refusedCount(), 1U);
 
     dir.write("Allowed.txt", "127.0.0.2\r\n");
+
+    gate.secondPassed();
     stranger.writeDatagram(kEvent, QHostAddress::LocalHost, receiver.port());
     EXPECT_TRUE(waitFor([&] { return stranger.hasPendingDatagrams(); }));
     EXPECT_EQ(stranger.receiveDatagram().data(), "OK");

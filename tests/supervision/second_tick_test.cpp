@@ -134,6 +134,34 @@ TEST_F(SecondTickTest, NoonRunsOncePerDateWhateverTheTicksDo)
     EXPECT_EQ(dir.read("History/10.12.25.txt"), "09.12.25 12:00:00 TCP: 5555->E130->01->003\r\n\r\n");
 }
 
+TEST_F(SecondTickTest, ASecondMoveOnOneDateAddsToTheDaysHistoryAndARepeatedOneAddsNothing)
+{
+    const std::string kAck = "09.12.25 10:00:09 " + kLine1 + " 9\r\n";
+    dir.write("Acks.txt", kAck);
+    tickAt(12, 0, 0);
+    ASSERT_EQ(dir.read("History/09.12.25.txt"), kJournal + "\r\n");
+    journal.JournalAppend(" TCP: ", "5010 185555E13001003\x14");
+    const std::string later = "09.12.25 12:00:00 TCP: 5555->E130->01->003\r\n";
+    const std::string kLaterAck = "09.12.25 12:00:05 " + later.substr(0, later.size() - 2) + " 5\r\n";
+    dir.write("Acks.txt", kLaterAck);
+
+    // The console restarted (a schedule of its own) and the clock set back
+    // over the same noon: the day's file keeps the first move's lines.
+    HistoryAutosave restarted{journal, dir.path(), clock, status};
+    restarted.AutosaveHistory();
+    EXPECT_EQ(dir.read("History/09.12.25.txt"), kJournal + "\r\n" + later + "\r\n");
+    EXPECT_EQ(dir.read("History/09.12.25.acks.txt"), kAck + kLaterAck);
+    EXPECT_EQ(dir.read("events.txt"), "");
+
+    // A move cut short after its history was written (the journal not yet
+    // emptied) and done again adds nothing twice.
+    journal.JournalAppend(" TCP: ", "5010 185555E13001003\x14");
+    dir.write("History/09.12.25.txt", dir.read("History/09.12.25.txt") + later + "\r\n");
+    restarted.AutosaveHistory();
+    EXPECT_EQ(dir.read("History/09.12.25.txt"), kJournal + "\r\n" + later + "\r\n" + later + "\r\n");
+    EXPECT_EQ(dir.read("events.txt"), "");
+}
+
 TEST_F(SecondTickTest, BusyRetransmitterDefersNoonUntilItIsIdleTheSameDay)
 {
     forwarding = true;

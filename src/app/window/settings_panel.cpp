@@ -113,8 +113,10 @@ QWidget* serverRows(ControlBinding& bind)
     grid->addWidget(bind.edit("AdvEdit_PortServer"), 2, 0);
     grid->addWidget(bind.edit("EDIT_PORT_UDP"), 2, 1);
     grid->addWidget(bind.edit("EDIT_PORT_DC09"), 2, 2);
-    grid->addWidget(bind.button("ButtonConnect"), 3, 0);
-    grid->addWidget(bind.button("ButtonDisconnect"), 3, 1, 1, 2);
+    grid->addWidget(bind.label("LabelSourceCap"), 3, 0, 1, 2);
+    grid->addWidget(bind.edit("EDIT_SOURCE_CAP"), 3, 2);
+    grid->addWidget(bind.button("ButtonConnect"), 4, 0);
+    grid->addWidget(bind.button("ButtonDisconnect"), 4, 1, 1, 2);
     return rows;
 }
 

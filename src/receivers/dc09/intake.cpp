@@ -113,7 +113,9 @@ Dc09Verdict Dc09Intake::take(std::string_view frame, std::int64_t nowUtc)
 {
     Dc09Parse parse = parseDc09Frame(frame);
     if (parse.fault != Dc09Fault::None) {
-        return refuse(dc09Nak(nowUtc));
+        Dc09Verdict verdict = refuse(dc09Nak(nowUtc));
+        verdict.malformed = true;
+        return verdict;
     }
     Dc09Header& header = parse.header;
     const Dc09Framing& framing = header.framing;

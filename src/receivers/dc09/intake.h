@@ -31,6 +31,7 @@ struct Dc09Verdict {
     std::string notice;             // for the operator, once per account and reason; empty otherwise
     Dc09Framing framing;            // how the sender frames: its answers are framed alike
     std::optional<Dc09Fingerprint> fingerprint; // Events: what makes a resend of this message known
+    bool malformed = false;         // Refused: no message at all (CRC, length, layout)
 };
 
 // Turns DC-09 messages into verdicts: checks (CRC, length, layout, key, time

@@ -26,21 +26,18 @@ constexpr std::string_view kRecentUnwritable =
 
 } // namespace
 
-Dc09Receiver::Dc09Receiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, Tell tell,
-                           const std::filesystem::path& folder, QObject* parent)
+Dc09Receiver::Dc09Receiver(ReportRoad& road, SenderGate& gate, SiaKeyFile& keys, CountAtLastTick countAtLastTick,
+                           Tell tell, const std::filesystem::path& folder, QObject* parent)
     : QObject(parent), m_road(road), m_gate(gate), m_countAtLastTick(std::move(countAtLastTick)),
-      m_tell(std::move(tell)), m_clock([] { return QDateTime::currentSecsSinceEpoch(); }),
-      m_keys(folder / kSiaKeysFile), m_intake([this](std::string_view account) { return m_keys.find(account); }),
-      m_recent(folder / kSiaRecentFile)
+      m_tell(std::move(tell)), m_clock([] { return QDateTime::currentSecsSinceEpoch(); }), m_keys(keys),
+      m_intake([this](std::string_view account) { return m_keys.find(account); }), m_recent(folder / kSiaRecentFile)
 {
     m_recentFlush.setSingleShot(true);
     m_recentFlush.setInterval(kRecentFlushMilliseconds);
     connect(&m_recentFlush, &QTimer::timeout, this, &Dc09Receiver::flushRecent);
     recall();
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        m_connections.acceptPending(m_server, m_gate, m_countAtLastTick(),
-                                    [this](Connections::Iterator connection) { read(connection); });
-    });
+    connect(&m_server, &QTcpServer::newConnection, this,
+            [this] { m_connections.acceptPending(m_server, m_countAtLastTick()); });
     resumeAcceptingAfterErrors(m_server);
     connect(&m_udp, &QUdpSocket::readyRead, this, &Dc09Receiver::readDatagram);
 }
@@ -122,7 +119,7 @@ void Dc09Receiver::read(Connections::Iterator connection)
         m_connections.close(socket);
         return;
     }
-    const QByteArray bytes = socket->readAll();
+    const QByteArray bytes = m_connections.readShare(connection);
     // The road answers after the turn's journal lines are durable; by then
     // the connection may be gone.
     const QPointer<QTcpSocket> target(socket);
@@ -144,6 +141,13 @@ void Dc09Receiver::read(Connections::Iterator connection)
                                 m_connections.close(target.data());
                             }
                         });
+                    },
+                    [this, connection](bool message) {
+                        if (message) {
+                            m_connections.passed(connection);
+                            return false;
+                        }
+                        return m_connections.failed(connection);
                     }};
     connection->state.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                             [&](std::string_view frame) { return handle(frame, link); });
@@ -169,7 +173,7 @@ void Dc09Receiver::readDatagram()
                             throw std::runtime_error(m_udp.errorString().toStdString());
                         }
                     },
-                    [] {}};
+                    [] {}, [](bool) { return false; }};
     handle(datagramFrame(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), link);
 }
 
@@ -179,6 +183,10 @@ bool Dc09Receiver::handle(std::string_view frame, const Link& link)
     const Dc09Verdict verdict = m_intake.take(frame, now);
     if (!verdict.notice.empty()) {
         tellLater(verdict.notice);
+    }
+    if (link.judged(!verdict.malformed)) {
+        link.drop();
+        return false;
     }
     try {
         switch (verdict.kind) {

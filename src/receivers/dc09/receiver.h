@@ -6,11 +6,11 @@
 #include "receivers/dc09/sia_keys.h"
 #include "receivers/open_connections.h"
 #include "receivers/report_road.h"
+#include "receivers/screening_server.h"
 #include "receivers/sender_gate.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -39,8 +39,8 @@ public:
     using Tell = std::function<void(const std::string& text)>;
     using UtcSeconds = std::function<std::int64_t()>;
 
-    // The key file and the file of recent messages lie in `folder`.
-    Dc09Receiver(ReportRoad& road, SenderGate& gate, CountAtLastTick countAtLastTick, Tell tell,
+    // The file of recent messages lies in `folder`.
+    Dc09Receiver(ReportRoad& road, SenderGate& gate, SiaKeyFile& keys, CountAtLastTick countAtLastTick, Tell tell,
                  const std::filesystem::path& folder = {}, QObject* parent = nullptr);
     ~Dc09Receiver() override;
 
@@ -55,6 +55,10 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     int openConnectionCount() const { return m_connections.size(); }
 
+    // Open connections one sender address may hold, for the connections
+    // accepted from now on (kDefaultSourceCap at first).
+    void setSourceCap(int cap) { m_connections.setSourceCap(cap); }
+
     // True when the account reports only encrypted ("!" in the key file), so
     // that a Sur-Gard or UDP report for it is refused; told once per account.
     bool refusesPlain(std::string_view account);
@@ -66,10 +70,13 @@ public:
 private:
     using Connections = OpenConnections<Dc09Framer>;
     // The way back to a sender: `send` writes an answer (throws when it
-    // cannot), `drop` gives up the link (closes a connection).
+    // cannot), `drop` gives up the link (closes a connection), `judged`
+    // learns whether a frame was a message at all and says whether the link
+    // is hopeless (sends nothing else).
     struct Link {
         std::function<void(const std::string& bytes)> send;
         std::function<void()> drop;
+        std::function<bool(bool message)> judged;
     };
 
     void read(Connections::Iterator connection);
@@ -88,13 +95,13 @@ private:
     CountAtLastTick m_countAtLastTick;
     Tell m_tell;
     UtcSeconds m_clock;
-    SiaKeyFile m_keys;
+    SiaKeyFile& m_keys;
     Dc09Intake m_intake;
     Dc09RecentFile m_recent;
     QTimer m_recentFlush;
-    QTcpServer m_server;
     QUdpSocket m_udp;
-    Connections m_connections{*this};
+    Connections m_connections{*this, m_gate, [this](Connections::Iterator connection) { read(connection); }};
+    ScreeningServer m_server{[this](const core::IpAddress& sender) { return m_connections.screens(sender); }};
 };
 
 } // namespace dravnik::receivers

@@ -5,7 +5,6 @@
 #include "receivers/dc09/aes_cbc.h"
 #include "receivers/hex_text.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace dravnik::receivers {
@@ -44,17 +43,21 @@ std::string accountName(std::string_view account)
     return name;
 }
 
-SiaKeyEntry entryOf(const std::vector<std::string_view>& fields)
+// The entry of a line's fields after the account, or nullopt for a bad line.
+std::optional<SiaKeyEntry> entryOf(std::vector<std::string_view> fields)
 {
-    SiaKeyEntry entry;
-    if (fields.size() >= 2) {
-        std::optional<std::string> key = fromHex(fields[1]);
-        if (key && isAesKeyLength(key->size())) {
-            entry.key = std::move(key);
-        }
+    if (fields.size() == 2 && fields[1].size() > 1 && fields[1].ends_with('!')) {
+        fields[1].remove_suffix(1);
+        fields.push_back("!");
     }
-    entry.encryptedOnly = std::find(fields.begin() + 1, fields.end(), "!") != fields.end();
-    return entry;
+    if (fields.size() < 2 || fields.size() > 3 || (fields.size() == 3 && fields[2] != "!")) {
+        return std::nullopt;
+    }
+    std::optional<std::string> key = fromHex(fields[1]);
+    if (!key || !isAesKeyLength(key->size())) {
+        return std::nullopt;
+    }
+    return SiaKeyEntry{std::move(key), fields.size() == 3};
 }
 
 } // namespace
@@ -62,39 +65,73 @@ SiaKeyEntry entryOf(const std::vector<std::string_view>& fields)
 SiaKeyTable SiaKeyTable::parse(std::string_view text)
 {
     SiaKeyTable table;
+    int number = 0;
     for (const std::string& line : core::splitLines(text)) {
-        const std::vector<std::string_view> fields = words(line);
-        if (fields.empty() || fields[0].front() == ';') {
+        ++number;
+        const std::vector<std::string_view> fields = words(std::string_view(line).substr(0, line.find(';')));
+        if (fields.empty()) {
             continue;
+        }
+        std::optional<SiaKeyEntry> entry = entryOf(fields);
+        if (!entry) {
+            table.m_badLines.push_back(number);
+            entry = SiaKeyEntry{std::nullopt, true};
         }
         if (fields[0] == "*") {
             if (!table.m_everyAccount) {
-                table.m_everyAccount = entryOf(fields);
+                table.m_everyAccount = std::move(entry);
             }
-            continue;
+        } else {
+            table.m_entries.try_emplace(accountName(fields[0]), std::move(*entry));
         }
-        table.m_entries.try_emplace(accountName(fields[0]), entryOf(fields));
     }
+    return table;
+}
+
+SiaKeyTable SiaKeyTable::refusingPlain() const
+{
+    SiaKeyTable table = *this;
+    table.m_refusingPlain = true;
     return table;
 }
 
 std::optional<SiaKeyEntry> SiaKeyTable::find(std::string_view account) const
 {
     const auto own = m_entries.find(accountName(account));
-    if (own != m_entries.end()) {
-        return own->second;
+    std::optional<SiaKeyEntry> entry = own != m_entries.end() ? std::optional(own->second) : m_everyAccount;
+    if (m_refusingPlain) {
+        entry = SiaKeyEntry{entry ? entry->key : std::nullopt, true};
     }
-    return m_everyAccount;
+    return entry;
 }
 
-SiaKeyFile::SiaKeyFile(std::filesystem::path path) : m_file(std::move(path)) {}
-
-std::optional<SiaKeyEntry> SiaKeyFile::find(std::string_view account)
+SiaKeyFile::SiaKeyFile(core::StatusWarnings& warnings, std::filesystem::path path)
+    : m_warnings(warnings), m_file(std::move(path))
 {
-    if (m_file.refresh()) {
-        m_table = SiaKeyTable::parse(m_file.text());
+    secondPassed();
+}
+
+void SiaKeyFile::secondPassed()
+{
+    constexpr std::string_view kSlot = "sia-keys";
+    if (!m_file.refresh()) {
+        return;
     }
-    return m_table.find(account);
+    const bool unreadable = m_file.state() == core::WatchedFile::State::Unreadable;
+    SiaKeyTable read = unreadable ? SiaKeyTable{} : SiaKeyTable::parse(m_file.text());
+    if (!unreadable && read.badLines().empty()) {
+        m_table = std::move(read);
+        m_goodTable = true;
+        m_warnings.clear(kSlot);
+        return;
+    }
+    const std::string fault = unreadable ? core::unreadableText(m_file) : core::badLinesText(m_file, read.badLines());
+    if (m_goodTable) {
+        m_warnings.set(kSlot, fault + ": діють попередні ключі");
+        return;
+    }
+    m_table = read.refusingPlain();
+    m_warnings.set(kSlot, fault + ": незашифровані повідомлення не приймаємо");
 }
 
 } // namespace dravnik::receivers

@@ -418,10 +418,8 @@ TEST(SiaKeys, FileLines)
     const std::string key256(64, '0');
     const SiaKeyTable table = SiaKeyTable::parse("; keys of the objects\r\n"
                                                  "1234 " + key128 + "\r\n"
-                                                 "\t001235\t" + key192 + "  \r\n"
+                                                 "\t001235\t" + key192 + "  ; the bank\r\n"
                                                  "12ab " + key256 + "\r\n"
-                                                 "1236 0123\r\n"   // not a key: the account has none
-                                                 "1237\r\n"
                                                  "1234 " + key256 + "\r\n" // the first line counts
                                                  "\r\n"
                                                  "* " + key128 + "\r\n");
@@ -429,33 +427,45 @@ TEST(SiaKeys, FileLines)
     EXPECT_EQ(table.find("001234")->key, bytes(key128));
     EXPECT_EQ(table.find("1235")->key, bytes(key192));
     EXPECT_EQ(table.find("12AB")->key, bytes(key256));
-    EXPECT_EQ(table.find("1236")->key, std::nullopt);
-    EXPECT_EQ(table.find("1237")->key, std::nullopt);
     EXPECT_EQ(table.find("4321")->key, bytes(key128)); // "*"
     EXPECT_EQ(SiaKeyTable::parse("1234 " + key128).find("4321"), std::nullopt);
     EXPECT_FALSE(table.find("1234")->encryptedOnly);
     EXPECT_FALSE(table.find("4321")->encryptedOnly);
+    EXPECT_TRUE(table.badLines().empty());
 
-    // "!" after the key: the account reports only encrypted.
+    // "!" after the key, alone or glued to it: the account reports only encrypted.
     const SiaKeyTable strict = SiaKeyTable::parse("1234 " + key128 + " !\r\n"
                                                   "1235 " + key128 + "\r\n"
-                                                  "1236 !\r\n" // no key: nothing of it is taken
+                                                  "1237 " + key128 + "!\r\n"
                                                   "*\t" + key256 + "\t!\r\n");
+    EXPECT_TRUE(strict.badLines().empty());
     EXPECT_TRUE(strict.find("1234")->encryptedOnly);
     EXPECT_EQ(strict.find("1234")->key, bytes(key128));
     EXPECT_FALSE(strict.find("1235")->encryptedOnly);
-    EXPECT_TRUE(strict.find("1236")->encryptedOnly);
-    EXPECT_EQ(strict.find("1236")->key, std::nullopt);
+    EXPECT_TRUE(strict.find("1237")->encryptedOnly);
+    EXPECT_EQ(strict.find("1237")->key, bytes(key128));
     EXPECT_TRUE(strict.find("4321")->encryptedOnly);
 }
 
-TEST(SiaKeys, FileReadAgainWhenChanged)
+TEST(SiaKeys, ABadLineIsCountedAndGivesItsAccountNothing)
 {
-    const dravnik::testing::TempDir dir;
-    SiaKeyFile file(dir / "SiaKeys.txt");
-    EXPECT_EQ(file.find("1234"), std::nullopt); // no file: no keys
-    dir.write("SiaKeys.txt", "1234 " + std::string(32, '1') + "\r\n");
-    EXPECT_EQ(file.find("1234")->key, bytes(std::string(32, '1')));
-    dir.write("SiaKeys.txt", "1234 " + std::string(32, '2') + "\r\n");
-    EXPECT_EQ(file.find("1234")->key, bytes(std::string(32, '2')));
+    const std::string key128(32, 'A');
+    const SiaKeyTable table = SiaKeyTable::parse("1236 0123\r\n"              // not a key
+                                                 "1237\r\n"                   // no key
+                                                 "1238 !\r\n"                 // the mark without a key
+                                                 "1239 " + key128 + " ! x\r\n" // a word after the mark
+                                                 "1240 " + key128 + " ?\r\n"  // another mark
+                                                 "* " + key128 + "\r\n");
+    EXPECT_EQ(table.badLines(), (std::vector<int>{1, 2, 3, 4, 5}));
+    for (const char* account : {"1236", "1237", "1238", "1239", "1240"}) {
+        EXPECT_EQ(table.find(account)->key, std::nullopt) << account << ": never the \"*\" key";
+        EXPECT_TRUE(table.find(account)->encryptedOnly) << account;
+    }
+
+    // While the file cannot be trusted every account is refused plain
+    // reports; the good lines' keys still open encrypted ones.
+    const SiaKeyTable refusing = table.refusingPlain();
+    EXPECT_TRUE(refusing.find("4321")->encryptedOnly);
+    EXPECT_EQ(refusing.find("4321")->key, bytes(key128));
+    EXPECT_TRUE(SiaKeyTable{}.refusingPlain().find("4321")->encryptedOnly);
 }

@@ -8,7 +8,9 @@
 #include "receivers/hex_text.h"
 #include "support/dc09_messages.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -91,7 +93,8 @@ protected:
     int countAtTick = 0;
     core::StatusWarnings warnings{status};
     receivers::SenderGate gate{warnings, dir / "Allowed.txt"};
-    receivers::Dc09Receiver receiver{road, gate, [this] { return countAtTick; },
+    receivers::SiaKeyFile keys{warnings, dir / "SiaKeys.txt"};
+    receivers::Dc09Receiver receiver{road, gate, keys, [this] { return countAtTick; },
                                      [this](const std::string& text) { told.push_back(text); }, dir.path()};
 
 private:
@@ -156,7 +159,31 @@ TEST_F(Dc09ReceiverTest, RefusedMessagesAreNotJournaled)
     EXPECT_TRUE(panel->open());
 }
 
-TEST_F(Dc09ReceiverTest, EncryptedOverUdpWithTheKeyFileReadWhenItChanges)
+TEST_F(Dc09ReceiverTest, AConnectionSendingOnlyBadCrcsIsClosedAfterAFewSecondsAndARefusedPanelStays)
+{
+    auto bad = connectPanel();
+    auto late = connectPanel();
+    std::string wrongCrc = message("ADM-CID", "0001", "1234", "#1234|1130 01 003");
+    wrongCrc.replace(1, 4, "0000");
+    // A well-made message refused for its time stamp is no failure of the link.
+    const std::string stale = message("ADM-CID", "0001", "1234", "#1234|1130 01 003", kNow - 60);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, &receiver, [&] {
+        bad->send(q(wrongCrc + wrongCrc));
+        late->send(q(stale));
+    });
+    sender.start(100);
+    EXPECT_TRUE(waitFor([&] { return !bad->open(); }, 15000));
+    EXPECT_GE(elapsed.elapsed(), receivers::FailureWatch::kHopelessAfterMs);
+    sender.stop();
+    EXPECT_TRUE(bad->receive(0).startsWith(q(receivers::dc09Nak(kNow)))) << "each was answered NAK meanwhile";
+    EXPECT_TRUE(late->open());
+    EXPECT_EQ(journal.lineCount(), 0);
+}
+
+TEST_F(Dc09ReceiverTest, EncryptedOverUdpWithTheKeyFileReadAtTheTickAfterItChanged)
 {
     const std::string key = receivers::fromHex(kKeyHex).value();
     const std::string encrypted = message("ADM-CID", "0005", "5555", "#5555|1130 01 003", kNow, &key);
@@ -170,6 +197,7 @@ TEST_F(Dc09ReceiverTest, EncryptedOverUdpWithTheKeyFileReadWhenItChanges)
     EXPECT_EQ(journal.lineCount(), 0);
 
     dir.write("SiaKeys.txt", "; keys\r\n5555 " + kKeyHex + "\r\n");
+    keys.secondPassed();
     const QByteArray answer = datagramExchange(encrypted);
     ASSERT_TRUE(answer.startsWith(q("\n")));
     const std::string frame(answer.constData() + 1, static_cast<std::size_t>(answer.size()) - 2);
@@ -226,6 +254,7 @@ TEST_F(Dc09ReceiverTest, OnlyListedSendersAndAFloodFromOneAddressClosesItsOwnCon
     const QHostAddress stranger(QStringLiteral("127.0.0.2"));
     const std::string event = message("ADM-CID", "0001", "1234", "#1234|1130 01 003");
     dir.write("Allowed.txt", "127.0.0.1\r\n");
+    gate.secondPassed();
     PanelClient refused(receiver.port(), stranger);
     EXPECT_TRUE(refused.waitClosed());
     QUdpSocket refusedUdp;
@@ -238,6 +267,7 @@ TEST_F(Dc09ReceiverTest, OnlyListedSendersAndAFloodFromOneAddressClosesItsOwnCon
     EXPECT_EQ(gate.refusedCount(), 2U);
 
     std::filesystem::remove(dir / "Allowed.txt");
+    gate.secondPassed();
     auto [panels, flood, asExpected] = dravnik::testing::floodAtTheLimit(
         receiver.port(), 3, 5, [this] { return receiver.openConnectionCount(); },
         [this] { countAtTick = receivers::kConnectionLimit; });
