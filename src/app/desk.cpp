@@ -88,6 +88,9 @@ Desk::Desk(Environment environment)
                                  std::to_string(QCoreApplication::applicationPid());
     m_publisher = std::make_unique<mqtt::Publisher>(m_journal, m_controls, m_mqttLink, mqtt::CursorFile(kMqttCursorFile),
                                                     m_warnings, deferOnLoop(), publisherPeers(), clientId);
+    m_alarms.acknowledged.connect([this](int, const core::AckRecord& record) {
+        m_publisher->acknowledged(record, m_operators.dispositions().text(record.disposition));
+    });
     m_autosave = std::make_unique<supervision::HistoryAutosave>(m_journal, std::filesystem::path("."), m_env.clock,
                                                                 m_status);
     m_tick = std::make_unique<supervision::SecondTick>(

@@ -35,6 +35,16 @@ void text(std::string& out, std::string_view name, std::string_view value)
     core::appendJsonString(out, value);
 }
 
+void textOrNull(std::string& out, std::string_view name, std::string_view value)
+{
+    if (value.empty()) {
+        key(out, name);
+        out += "null";
+    } else {
+        text(out, name, value);
+    }
+}
+
 } // namespace
 
 std::string isoLocalTime(const core::LocalDateTime& time)
@@ -108,6 +118,25 @@ std::optional<std::string> eventMessage(std::string_view journalLine, int number
         }
         core::appendJsonStrings(out, texts);
     }
+    out.push_back('}');
+    return out;
+}
+
+std::string ackMessage(const core::AckRecord& record, std::string_view dispositionText)
+{
+    const std::optional<std::string> report = core::forwardedLine(record.journalLine);
+    std::string out = "{";
+    text(out, "acknowledged", isoLocalTime(record.acknowledged));
+    text(out, "line", core::cp1251ToUtf8(record.journalLine));
+    textOrNull(out, "object", report ? core::cp1251ToUtf8(core::account(*report)) : std::string());
+    textOrNull(out, "event", report ? core::lookOfEvent(core::eventKey(*report)).key : std::string());
+    key(out, "waited");
+    out += std::to_string(record.waitedSeconds);
+    textOrNull(out, "operator", record.operatorName);
+    key(out, "disposition");
+    out += record.disposition != 0 ? std::to_string(record.disposition) : std::string("null");
+    textOrNull(out, "dispositionText", record.disposition != 0 ? dispositionText : std::string_view());
+    textOrNull(out, "comment", record.comment);
     out.push_back('}');
     return out;
 }

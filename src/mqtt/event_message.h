@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ack_record.h"
 #include "core/clock.h"
 
 #include <optional>
@@ -22,6 +23,12 @@ std::string isoLocalTime(const core::LocalDateTime& time);
 // holds no report (not 42 characters).
 std::optional<std::string> eventMessage(std::string_view journalLine, int number, std::string_view address,
                                         const std::vector<std::string>& links = {});
+
+// The JSON object published for one acknowledgement: when it was made, the
+// event's journal line, object and event key, how long it waited, and the
+// operator, disposition (number and text) and comment, each null when not
+// given, so a subscriber can match it to the event published before.
+std::string ackMessage(const core::AckRecord& record, std::string_view dispositionText);
 
 // The retained state of one object: its account, address, supervision
 // ("heard", "lost"; absent for an object not supervised) and its last event

@@ -145,6 +145,7 @@ void Publisher::switched()
     m_on = true;
     m_prefix = broker.prefix;
     m_eventsTopic = eventsTopic(m_prefix);
+    m_acksTopic = acksTopic(m_prefix);
     m_discovery = m_controls.at("CB_MqttDiscovery").checked;
     m_refusalTold = false;
     const MqttMessage online{statusTopic(m_prefix), std::string(kOnline), true};
@@ -171,8 +172,11 @@ void Publisher::linkStateChanged(LinkState state)
     m_state = state;
     m_controls.setCaption(m_stateLabel, std::string(stateText(state)));
     if (state != LinkState::Connected) {
-        // Unconfirmed lines go out again on the next connection.
+        // Unconfirmed lines and acknowledgements go out again on the next connection.
         m_inFlight.clear();
+        for (PendingAck& ack : m_acks) {
+            ack.id.reset();
+        }
     }
     switch (state) {
     case LinkState::Lost: m_warnings.set(kWarningSlot, std::string(kLostWarning)); break;
@@ -182,6 +186,7 @@ void Publisher::linkStateChanged(LinkState state)
     if (state == LinkState::Connected) {
         announceObjects();
         publishObjectStates();
+        publishAcks();
         pump();
     }
     // Said once each time publishing is switched on, not at every retry.
@@ -310,8 +315,39 @@ void Publisher::publishObjectStates()
     }
 }
 
+void Publisher::acknowledged(const core::AckRecord& record, std::string_view dispositionText)
+{
+    if (!m_on) {
+        return;
+    }
+    m_acks.push_back({ackMessage(record, dispositionText), std::nullopt});
+    publishAcks();
+}
+
+void Publisher::publishAcks()
+{
+    if (!m_on || m_state != LinkState::Connected) {
+        return;
+    }
+    for (PendingAck& ack : m_acks) {
+        if (ack.id) {
+            continue;
+        }
+        ack.id = m_link.publish({m_acksTopic, ack.payload, false});
+        if (!ack.id) {
+            return; // the connection just ended; the next one sends it
+        }
+    }
+}
+
 void Publisher::confirmed(int id)
 {
+    for (auto ack = m_acks.begin(); ack != m_acks.end(); ++ack) {
+        if (ack->id == id) {
+            m_acks.erase(ack);
+            return;
+        }
+    }
     for (InFlight& entry : m_inFlight) {
         if (entry.id == id && !entry.confirmed) {
             entry.confirmed = true;

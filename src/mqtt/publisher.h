@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ack_record.h"
 #include "core/controls.h"
 #include "core/deferred_task.h"
 #include "core/journal.h"
@@ -49,7 +50,7 @@ struct PublisherPeers {
 // repeat carries the same line and number). Where it stands survives a
 // restart in the cursor file.
 //
-// Beside the events it keeps <prefix>/status ("online", and "offline" as the
+// Beside the events it keeps the acknowledgements on <prefix>/acks, <prefix>/status ("online", and "offline" as the
 // broker's last will), each object's last event and supervision state under
 // <prefix>/objects/<object> (retained, a moment after the event), and
 // optionally Home Assistant's discovery messages for the supervised objects,
@@ -90,6 +91,10 @@ public:
     // The supervision list was read again: objects that left it leave Home
     // Assistant and their state topic goes (now, or at the next connection).
     void supervisionChanged();
+    // An acknowledgement made while publishing is on goes to <prefix>/acks;
+    // one made while the broker is away goes at the next connection (held
+    // in memory: Acks.txt stays the record).
+    void acknowledged(const core::AckRecord& record, std::string_view dispositionText);
 
     LinkState state() const { return m_state; }
     int cursor() const { return m_follower.cursor(); }
@@ -111,6 +116,7 @@ private:
     // Announces the supervised objects and takes back those no longer supervised.
     void announceObjects();
     void publishObjectStates();
+    void publishAcks();
 
     core::Journal& m_journal;
     core::ControlSet& m_controls;
@@ -138,6 +144,12 @@ private:
         std::string event;
     };
     std::map<std::string, ObjectEvent> m_objectEvents;
+    struct PendingAck {
+        std::string payload;
+        std::optional<int> id; // published on the current connection
+    };
+    std::deque<PendingAck> m_acks; // until the broker confirms them
+    std::string m_acksTopic;
     core::FollowerMark m_savedMark;
     bool m_markFailureTold = false;
     core::DeferredTask m_pumpLater;

@@ -4,6 +4,8 @@ namespace dravnik::mqtt {
 
 std::string eventsTopic(std::string_view prefix) { return std::string(prefix) + "/events"; }
 
+std::string acksTopic(std::string_view prefix) { return std::string(prefix) + "/acks"; }
+
 std::string statusTopic(std::string_view prefix) { return std::string(prefix) + "/status"; }
 
 std::string objectTopic(std::string_view prefix, std::string_view account)

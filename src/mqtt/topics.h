@@ -9,7 +9,9 @@ namespace dravnik::mqtt {
 //   <prefix>/events            every journaled report, in journal order
 //   <prefix>/status            "online" while the desk runs, "offline" else (retained)
 //   <prefix>/objects/<object>  an object's last event and supervision state (retained)
+//   <prefix>/acks              every acknowledgement: who, what was done, the event's line
 std::string eventsTopic(std::string_view prefix);
+std::string acksTopic(std::string_view prefix);
 std::string statusTopic(std::string_view prefix);
 std::string objectTopic(std::string_view prefix, std::string_view account);
 

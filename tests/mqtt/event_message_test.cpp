@@ -82,6 +82,28 @@ TEST_F(KyivTime, AJournalLineBecomesTheDocumentedObject)
     EXPECT_EQ(eventMessage("12.12.26 11:02:33 TCP: 1234->E130->01->0033", 1, ""), std::nullopt);
 }
 
+TEST_F(KyivTime, AnAcknowledgementSaysWhoAndWhatWasDoneAndNullForWhatWasNotGiven)
+{
+    core::AckRecord record{{2026, 12, 12, 11, 3, 0},
+                           "12.12.26 11:02:33 TCP: 1234->E130->01->003",
+                           27,
+                           "Іван Петренко",
+                           2,
+                           "сусіди \"підтвердили\""};
+    EXPECT_EQ(ackMessage(record, "Хибна тривога"),
+              R"({"acknowledged":"2026-12-12T11:03:00+02:00","line":"12.12.26 11:02:33 TCP: 1234->E130->01->003",)"
+              R"("object":"1234","event":"E130","waited":27,"operator":"Іван Петренко","disposition":2,)"
+              R"("dispositionText":"Хибна тривога","comment":"сусіди \"підтвердили\""})");
+
+    // A desk without operators: the fields are there, and null.
+    record.operatorName.clear();
+    record.disposition = 0;
+    record.comment.clear();
+    EXPECT_TRUE(ackMessage(record, "").ends_with(
+        R"("waited":27,"operator":null,"disposition":null,"dispositionText":null,"comment":null})"))
+        << ackMessage(record, "");
+}
+
 TEST(ObjectState, HoldsTheLastEventAndTheSupervisionState)
 {
     EXPECT_EQ(objectStateMessage("1234", "Склад", true, R"({"number":1})"),

@@ -415,3 +415,31 @@ TEST(CursorFile, AnythingButItsOwnLayoutMeansNothingHandledYet)
     file.save({7, "12.12.26 11:02:33 TCP: 1234->E130->01->003"});
     EXPECT_EQ(file.load(), (core::FollowerMark{7, "12.12.26 11:02:33 TCP: 1234->E130->01->003"}));
 }
+
+TEST_F(PublisherTest, AcknowledgementsGoToTheirTopicAndOneMadeWhileTheBrokerIsAwayGoesOnItsReturn)
+{
+    const core::AckRecord record{{2026, 12, 12, 11, 3, 0}, "12.12.26 11:02:33 TCP: 1111->E130->01->003", 5, "Іван", 1, ""};
+    publisher->acknowledged(record, "Тривога підтверджена, виїзд групи");
+    switchOn();
+    link.become(LinkState::Connected);
+    EXPECT_TRUE(link.payloadsOn("dravnik/acks").empty()) << "made while publishing was off";
+
+    publisher->acknowledged(record, "Тривога підтверджена, виїзд групи");
+    ASSERT_EQ(link.payloadsOn("dravnik/acks").size(), 1U);
+    EXPECT_NE(link.payloadsOn("dravnik/acks")[0].find(R"("operator":"Іван","disposition":1,)"), std::string::npos);
+    link.confirmed(link.idOf("dravnik/acks", 0));
+
+    // One unconfirmed when the connection breaks, one made while it is down:
+    // both go out on the next connection, the confirmed one not again.
+    publisher->acknowledged(record, "");
+    link.become(LinkState::Lost);
+    publisher->acknowledged(record, "");
+    EXPECT_EQ(link.payloadsOn("dravnik/acks").size(), 2U);
+    link.become(LinkState::Connected);
+    EXPECT_EQ(link.payloadsOn("dravnik/acks").size(), 4U);
+    link.confirmed(link.idOf("dravnik/acks", 2));
+    link.confirmed(link.idOf("dravnik/acks", 3));
+    link.become(LinkState::Lost);
+    link.become(LinkState::Connected);
+    EXPECT_EQ(link.payloadsOn("dravnik/acks").size(), 4U) << "nothing left to send";
+}

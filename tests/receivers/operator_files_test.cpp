@@ -1,7 +1,7 @@
 // Allowed.txt and SiaKeys.txt in every state an operator's file can be
 // found in: what each lets through, and what the warning panel says.
 #include "receivers/sender_gate.h"
-#include "receivers/sia_keys.h"
+#include "receivers/dc09/sia_keys.h"
 #include "support/file_states.h"
 #include "support/temp_dir.h"
 

@@ -299,13 +299,14 @@ TEST_F(Dc09ReceiverTest, RecentMessagesAreKnownAfterARestart)
 {
     const std::string key = receivers::fromHex(kKeyHex).value();
     dir.write("SiaKeys.txt", "5555 " + kKeyHex + "\r\n");
+    keys.secondPassed();
     const std::string encrypted = message("ADM-CID", "0005", "5555", "#5555|1130 01 003", kNow - 5, &key);
     EXPECT_EQ(datagramExchange(encrypted).mid(9, 18), q("\"*ACK\"0005L0#5555["));
     ASSERT_EQ(journal.lineCount(), 1);
 
     // The console restarts; the message comes again with another sequence (it travels in clear).
     receiver.stop();
-    receivers::Dc09Receiver restarted{road, gate, [] { return 0; }, [](const std::string&) {}, dir.path()};
+    receivers::Dc09Receiver restarted{road, gate, keys, [] { return 0; }, [](const std::string&) {}, dir.path()};
     restarted.setClock([this] { return now + 10; });
     restarted.start(QHostAddress::LocalHost, 0);
     const receivers::Dc09Parse parse =
