@@ -21,7 +21,7 @@ namespace dravnik::app {
 namespace {
 
 constexpr int kDefaultDays = 7;
-constexpr int kColumnWidths[] = {120, 50, 48, 300, 48, 60, 250, 120, 90};
+constexpr int kColumnWidths[] = {120, 50, 48, 300, 48, 60, 250, 120, 90, 120, 70, 200, 250};
 // Found events go to the window in batches: often enough to watch them
 // come, seldom enough not to flood its event loop.
 constexpr std::size_t kBatchSize = 500;

@@ -1,9 +1,13 @@
+#include "app/window/acknowledgement_dialog.h"
 #include "app/window/file_filter.h"
 #include "app/window/qt_dialogs.h"
 #include "app/window/qt_translations.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -157,4 +161,29 @@ TEST(QtDialogs, QtsOwnButtonsAndFileDialogsSpeakUkrainian)
     for (const char* text : {"&Open", "Cancel", "Look in:", "File &name:", "Files of type:"}) {
         EXPECT_FALSE(english.contains(QString::fromUtf8(text))) << text;
     }
+}
+
+TEST(QtDialogs, AnAcknowledgementTakesTheChosenDispositionAndCommentAndCancelTakesNothing)
+{
+    app::QtDialogs dialogs;
+    const std::vector<std::string> dispositions{"Тривога підтверджена, виїзд групи", "Хибна тривога"};
+    QStringList offered;
+    whenShown<app::AcknowledgementDialog>([&](app::AcknowledgementDialog& dialog) {
+        auto* disposition = dialog.findChild<QComboBox*>(QStringLiteral("ackDisposition"));
+        for (int i = 0; i < disposition->count(); ++i) {
+            offered << disposition->itemText(i);
+        }
+        disposition->setCurrentIndex(2);
+        dialog.findChild<QLineEdit*>(QStringLiteral("ackComment"))->setText(QStringLiteral("  сусіди підтвердили "));
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const auto chosen = dialogs.chooseAcknowledgement("E130: Тривога в зоні", dispositions);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("(не вказано)"), QStringLiteral("1. Тривога підтверджена, виїзд групи"),
+                                    QStringLiteral("2. Хибна тривога")}));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->disposition, 2);
+    EXPECT_EQ(chosen->comment, "сусіди підтвердили");
+
+    whenShown<app::AcknowledgementDialog>([](app::AcknowledgementDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_FALSE(dialogs.chooseAcknowledgement("E130: Тривога в зоні", dispositions)) << "cancelled: nothing acknowledged";
 }
