@@ -1,6 +1,7 @@
 """The measurements of bench/run. Each returns Figure rows for the table and
 detail lines (every single run) for RESULTS.md."""
 
+import json
 import os
 import re
 import shutil
@@ -39,6 +40,7 @@ class Tools:
     sim: Path
     floors: Path
     retransmit: Path
+    passwords: Path  # password_bench
     temp: Path   # tmpfs when the machine has one
     disk: Path   # a folder on a real disk, for the durable figures there
 
@@ -83,12 +85,22 @@ def sim_line(label, summary, extra=""):
             f"max {latency['max']} ms{cpu}{stopped}{extra}")
 
 
-def console_run(tools, folder, mode, reports, connections, prefilled=0, extra=(), keys=None, console_args=()):
+def add_operator(tools, workdir):
+    """An administrator in the working folder, made as an installer would, with the command line."""
+    subprocess.run([str(tools.console), "operators", "add", "Черговий", "--role", "admin", "--workdir", str(workdir)],
+                   input="bench-password-1\n", text=True, check=True, capture_output=True, timeout=60)
+
+
+def console_run(tools, folder, mode, reports, connections, prefilled=0, extra=(), keys=None, console_args=(),
+                operators=False):
     """A fresh console on its own ports and working folder, one sim run against
-    it, then the journal compared with what the sim saw acknowledged."""
+    it, then the journal compared with what the sim saw acknowledged. With
+    operators, one is defined and nobody signs in."""
     workdir = prepare_workdir(folder, prefilled)
     if keys:
         (workdir / "SiaKeys.txt").write_bytes(keys)
+    if operators:
+        add_operator(tools, workdir)
     tcp_port, udp_port, dc09_port = free_port("tcp"), free_port("udp"), free_port("dc09")
     settings = settings_file(folder.parent / f"{folder.name}.ini", tcp_port, udp_port, dc09_port)
     with Console(tools.console, workdir, settings, console_args) as console:
@@ -117,11 +129,15 @@ def loss_text(summary):
 def tcp_intake(tools, runs, reports, connections):
     section = Section(f"1. TCP intake: {connections} connections, {reports:,} reports, "
                       f"working folder on {tools.temp.parent} (median of {runs})")
-    console, bare, durable = [], [], []
+    console, bare, durable, guarded = [], [], [], []
     for run in range(runs):
         summary = console_run(tools, tools.temp / f"intake-{run}", "tcp", reports, connections)
         console.append(summary)
         section.details.append(sim_line(f"console run {run + 1}", summary, loss_text(summary)))
+        guarded.append(console_run(tools, tools.temp / f"intake-operators-{run}", "tcp", reports, connections,
+                                   operators=True))
+        section.details.append(sim_line(f"console with an operator defined, nobody signed in, run {run + 1}",
+                                        guarded[-1], loss_text(guarded[-1])))
         bare.append(floor_run(tools, "tcp", reports, connections, "tcp-ack"))
         section.details.append(sim_line(f"bare ACK floor run {run + 1}", bare[-1]))
         log = tools.temp / f"floor-{run}.txt"
@@ -153,15 +169,35 @@ def tcp_intake(tools, runs, reports, connections):
     # Below one core the console was waiting for the CPU, not using it up:
     # the machine's other load, not the console, then set its rate.
     section.figures.append(Figure("console's use of one core", f"{cpu * rate(console) / 1e6:.2f}"))
-    unanswered = sum(r["unanswered"] + r["connections_failed"] for r in console)
-    dropped = sum(r["dropped"] for r in console)
+    # Operators only gate what operators do: intake must not notice them.
+    guarded_p50 = p(guarded, "p50")
+    section.figures += [
+        Figure("with an operator defined, nobody signed in: reports/s", per_second(rate(guarded)),
+               per_second(rate(console)), f"{ratio(rate(guarded), rate(console)):.2f}"),
+        Figure("with an operator defined, nobody signed in: ACK p50", ms(guarded_p50), ms(p50),
+               f"{ratio(guarded_p50, p50):.2f}x", "<= 1.25x", verdict(guarded_p50 <= 1.25 * p50)),
+    ]
+    unanswered = sum(r["unanswered"] + r["connections_failed"] for r in console + guarded)
+    dropped = sum(r["dropped"] for r in console + guarded)
     section.figures += [
         Figure("unanswered reports (all runs)", str(unanswered), target="0", verdict=verdict(unanswered == 0)),
         Figure("dropped: acknowledged, not in events.txt", str(dropped), target="0", verdict=verdict(dropped == 0)),
         Figure(f"peak RSS after {reports:,} reports", mib(median([r["peak_rss_kib"] for r in console]))),
     ]
-
+    section.figures += sign_in(tools)
     return section
+
+
+def sign_in(tools):
+    """The password check of a sign-in (Argon2id at the console's cost), median of password_bench's repetitions."""
+    done = subprocess.run([str(tools.passwords), "--benchmark_filter=checkPasswordAtSignIn",
+                           "--benchmark_format=json"], capture_output=True, text=True, check=True, timeout=300)
+    runs = [b for b in json.loads(done.stdout)["benchmarks"] if b.get("run_type") == "iteration"]
+    check_ms = median([b["real_time"] for b in runs])
+    peak = max(b.get("peak_rss_MiB", 0) for b in runs)
+    return [Figure("sign-in: password check (Argon2id, 64 MiB)", ms(check_ms), target="< 1000 ms",
+                   verdict=verdict(check_ms < 1000)),
+            Figure("sign-in: peak RSS of the check", f"{peak:.1f} MiB")]
 
 
 def group_commit(tools, reports, connections, floor_reports, lone_reports):
@@ -220,6 +256,9 @@ def journal_growth(tools, runs, reports, connections, prefilled):
 
 def hold_idle_connections(console, port, count):
     """count silent panels connected until the console's tick has counted them."""
+    # All from one address: the console paces each address's new connections
+    # to its cap a second, and the sim's run has just used this second's.
+    time.sleep(1.5)
     idle = IdleConnections(port, count)
     wait_until(lambda: console.get("ConnectionCount") >= count, 15, f"{count} connections counted")
     return idle

@@ -114,6 +114,9 @@ def settings_file(path, tcp_port=None, udp_port=None, dc09_port=None):
             f"EDIT_PORT_UDP.Text={udp_port}",
             f"EDIT_PORT_DC09.Text={dc09_port or free_port('dc09')}",
             "CB_CON_TCP.Checked=true",
+            # The simulator's panels all come from 127.0.0.1, as panels behind a
+            # NAT do: the cap per address is raised for them as for a NAT.
+            "EDIT_SOURCE_CAP.Text=300",
         ]
     Path(path).write_text("\n".join(lines) + "\n")
     return Path(path)
