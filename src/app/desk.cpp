@@ -88,6 +88,9 @@ Desk::Desk(Environment environment)
                                  std::to_string(QCoreApplication::applicationPid());
     m_publisher = std::make_unique<mqtt::Publisher>(m_journal, m_controls, m_mqttLink, mqtt::CursorFile(kMqttCursorFile),
                                                     m_warnings, deferOnLoop(), publisherPeers(), clientId);
+    m_decoder.nameEventsWith([this](std::string_view account, std::string_view shownKey, std::string_view zone) {
+        return m_cards.eventName(account, shownKey, zone);
+    });
     m_alarms.acknowledged.connect([this](int, const core::AckRecord& record) {
         m_publisher->acknowledged(record, m_operators.dispositions().text(record.disposition));
     });
@@ -219,6 +222,7 @@ void Desk::watchDataFiles()
     m_servers->secondPassed();
     m_senderGate.secondPassed();
     m_siaKeys.secondPassed();
+    m_cards.secondPassed();
     if (m_objects.refresh()) {
         m_warnings.set(kObjectFileSlot, core::unreadableText(m_objects.file()));
     }
@@ -566,6 +570,28 @@ void Desk::acknowledgeAll(int disposition, std::string comment)
              "усі, " + std::to_string(count) + ackDetails(note));
     }
     acknowledge([this, &note] { m_alarms.acknowledgeAll(note); });
+}
+
+std::optional<core::AlarmPlan> Desk::planOf(int row) const
+{
+    const std::string line = m_alarms.waitingLine(row);
+    return line.empty() ? std::nullopt : core::alarmPlanOf(m_cards, line);
+}
+
+void Desk::tickPlanStep(int row, int step)
+{
+    const std::optional<core::AlarmPlan> plan = planOf(row);
+    if (!plan) {
+        throw std::invalid_argument("row " + std::to_string(row) + " waits for no acknowledgement");
+    }
+    if (step < 1 || step > static_cast<int>(plan->steps.size())) {
+        throw std::invalid_argument("the plan of row " + std::to_string(row) + " has no step " + std::to_string(step));
+    }
+    gate(GatedAction{core::OperatorAction::Acknowledge, core::audit_action::kPlanStep},
+         core::cp1251ToUtf8(m_alarms.waitingLine(row)) + "; " + std::to_string(step) + ". " +
+             plan->steps[static_cast<std::size_t>(step) - 1]);
+    m_alarms.keepStepsInComments(!m_operators.operatorsDefined());
+    m_alarms.tickStep(row, step);
 }
 
 std::string Desk::ackDetails(const core::AckNote& note) const

@@ -7,8 +7,10 @@
 #include "app/switched_sounds.h"
 #include "core/ack_log.h"
 #include "core/alarm_acknowledgement.h"
+#include "core/alarm_plan.h"
 #include "core/awaiting_keeper.h"
 #include "core/clock.h"
+#include "core/card_book.h"
 #include "core/controls.h"
 #include "core/dialogs.h"
 #include "core/event_decoder.h"
@@ -125,6 +127,16 @@ public:
     bool acknowledgeRow(int row);
     void acknowledgeAll();
 
+    // The plan for the row's waiting alarm from its object's card; nullopt
+    // when the row waits for nothing.
+    std::optional<core::AlarmPlan> planOf(int row) const;
+    // Step `step` (from 1) of that plan done: on record with its time (in the
+    // action log where operators sign in, else with the acknowledgement).
+    // std::invalid_argument when the row waits for nothing or the plan has
+    // no such step.
+    void tickPlanStep(int row, int step);
+    std::vector<int> planStepsDone(int row) const { return m_alarms.stepsDone(row); }
+
     // Operators: sign-in and shift change (done(error) on the desk's thread
     // once the password is checked; error empty on success) and sign-out.
     void signIn(const std::string& name, std::string password, std::function<void(const std::string&)> done);
@@ -141,6 +153,7 @@ public:
     core::Dialogs& dialogs() { return m_env.dialogs; }
     const core::Clock& clock() const { return m_env.clock; }
     core::EventTable& table() { return m_table; }
+    const core::CardBook& cards() const { return m_cards; }
     core::StatusBar& statusBar() { return m_status; }
     const core::Journal& journal() const { return m_journal; }
     WindowPosition& position() { return m_position; }
@@ -188,6 +201,7 @@ private:
     core::EventTable m_table;
     core::Journal m_journal;
     core::ObjectFile m_objects;
+    core::CardBook m_cards{m_warnings};
     core::ReportGuard m_guard;
     core::EventDecoder m_decoder;
     core::AckLog m_ackLog;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 
 #include <array>
@@ -37,6 +38,10 @@ public:
     };
     virtual void acknowledged(const Acknowledgement& ack) = 0;
     virtual void awaiting(int count) = 0;
+    // An object's card as asked for (empty: it has none), and a step of an
+    // alarm's plan done.
+    virtual void card(std::string_view object, const QJsonObject& card) = 0;
+    virtual void planStep(int row, int step, std::string_view text) = 0;
     // Who is signed in now: name empty for nobody.
     virtual void operatorChanged(std::string_view name, std::string_view role) = 0;
 };

@@ -114,6 +114,20 @@ HeadlessCommand parseHeadlessCommand(std::string_view line)
         }
         return login;
     }
+    if (verb == "card") {
+        const std::string_view object = firstWord(rest);
+        if (object.empty() || !onlyOneWord(rest)) {
+            return CommandError{"card needs exactly one object number"};
+        }
+        return CardCommand{std::string(object)};
+    }
+    if (verb == "step") {
+        StepCommand step;
+        if (!number(firstWord(rest), step.row) || !number(firstWord(rest), step.step) || !onlyOneWord(rest)) {
+            return CommandError{"step takes a row number and the number of a step of its plan"};
+        }
+        return step;
+    }
     if (verb == "logout" && onlyOneWord(rest)) {
         return LogoutCommand{};
     }

@@ -41,6 +41,13 @@ struct LoginCommand {
     std::string password;
 };
 struct LogoutCommand {};
+struct CardCommand {
+    std::string object;
+};
+struct StepCommand {
+    int row = 0;
+    int step = 0;
+};
 struct QuitCommand {};
 struct BlankLine {};
 struct CommandError {
@@ -48,7 +55,8 @@ struct CommandError {
 };
 
 using HeadlessCommand = std::variant<BlankLine, SetCommand, ClickCommand, KeyCommand, AnswerCommand, FileCommand,
-                                     GetCommand, AckCommand, LoginCommand, LogoutCommand, QuitCommand, CommandError>;
+                                     GetCommand, AckCommand, LoginCommand, LogoutCommand, CardCommand, StepCommand,
+                                     QuitCommand, CommandError>;
 
 // "login NAME PASSWORD": a name with blanks is written in double quotes;
 // the password is the rest of the line. No error ever repeats a line, so a

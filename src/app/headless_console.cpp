@@ -1,5 +1,6 @@
 #include "app/headless_console.h"
 
+#include "app/card_json.h"
 #include "app/desk_values.h"
 #include "app/headless_command.h"
 #include "app/table_events.h"
@@ -120,6 +121,12 @@ void HeadlessConsole::handleLine(std::string_view line)
                     m_sink.error(error);
                 }
             });
+        } else if (const auto* card = std::get_if<CardCommand>(&command)) {
+            const core::ObjectCard* found = m_desk.cards().find(card->object);
+            m_sink.card(card->object, found != nullptr ? cardJson(*found) : QJsonObject());
+        } else if (const auto* step = std::get_if<StepCommand>(&command)) {
+            m_desk.tickPlanStep(step->row, step->step);
+            m_sink.planStep(step->row, step->step, m_desk.planOf(step->row)->steps[std::size_t(step->step) - 1]);
         } else if (std::holds_alternative<LogoutCommand>(command)) {
             m_desk.signOut();
         } else if (std::holds_alternative<QuitCommand>(command)) {

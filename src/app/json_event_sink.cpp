@@ -159,4 +159,25 @@ void JsonEventSink::awaiting(int count)
     end();
 }
 
+void JsonEventSink::card(std::string_view object, const QJsonObject& card)
+{
+    begin("card") += ",\"object\":";
+    appendJsonString(m_pending, object);
+    m_pending += card.isEmpty() ? ",\"found\":false" : ",\"found\":true";
+    if (!card.isEmpty()) {
+        // The card's own fields follow, as one object of them.
+        const QByteArray fields = QJsonDocument(card).toJson(QJsonDocument::Compact);
+        m_pending += ',';
+        m_pending.append(fields.constData() + 1, static_cast<std::size_t>(fields.size() - 2));
+    }
+    end();
+}
+
+void JsonEventSink::planStep(int row, int step, std::string_view text)
+{
+    begin("step") += ",\"row\":" + std::to_string(row) + ",\"step\":" + std::to_string(step) + ",\"text\":";
+    appendJsonString(m_pending, text);
+    end();
+}
+
 } // namespace dravnik::app

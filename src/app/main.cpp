@@ -2,6 +2,7 @@
 // or searches the history ("dravnik history"), manages the operators
 // ("dravnik operators") or checks the action log ("dravnik audit").
 #include "app/audit_command.h"
+#include "app/cards_command.h"
 #include "app/folder_lock.h"
 #include "app/history_command.h"
 #include "app/operators_command.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv)
     }
     if (!arguments.empty() && arguments.front() == "operators") {
         return app::runOperatorsCommand({arguments.begin() + 1, arguments.end()});
+    }
+    if (!arguments.empty() && arguments.front() == "cards") {
+        return app::runCardsCommand({arguments.begin() + 1, arguments.end()});
     }
     if (!arguments.empty() && arguments.front() == "audit") {
         return app::runAuditCommand({arguments.begin() + 1, arguments.end()});

@@ -113,4 +113,19 @@ void TerminalEventSink::awaiting(int count)
     }
 }
 
+void TerminalEventSink::card(std::string_view object, const QJsonObject& card)
+{
+    if (card.isEmpty()) {
+        line(kDim, "[картка] об'єкт " + std::string(object) + " не має картки");
+        return;
+    }
+    line({}, "[картка] об'єкт " + std::string(object) + ":\n" +
+                 QJsonDocument(card).toJson(QJsonDocument::Indented).trimmed().toStdString());
+}
+
+void TerminalEventSink::planStep(int row, int step, std::string_view text)
+{
+    line(kDim, "[крок плану] рядок " + std::to_string(row) + ", " + std::to_string(step) + ". " + std::string(text));
+}
+
 } // namespace dravnik::app

@@ -95,13 +95,21 @@ std::vector<AwaitingAlarm> AlarmAcknowledgement::waiting() const
 
 AckRecord AlarmAcknowledgement::recordOf(const Awaiting& awaiting, const LocalDateTime& now, const AckNote& note) const
 {
+    std::string comment = note.comment;
+    if (m_stepsInComments && !awaiting.steps.empty()) {
+        comment += comment.empty() ? "кроки плану: " : "; кроки плану: ";
+        for (std::size_t i = 0; i < awaiting.steps.size(); ++i) {
+            comment += (i == 0 ? "" : ", ") + std::to_string(awaiting.steps[i].first) + " о " +
+                       formatTime(awaiting.steps[i].second);
+        }
+    }
     // A clock set back must not make a negative wait.
     return {now,
             awaiting.journalLine,
             std::max(0LL, secondsBetween(awaiting.shownAt, now)),
             note.operatorName,
             note.disposition,
-            note.comment};
+            std::move(comment)};
 }
 
 std::vector<AlarmAcknowledgement::Awaiting>::const_iterator AlarmAcknowledgement::waitingOn(int row) const
@@ -117,6 +125,30 @@ std::string AlarmAcknowledgement::waitingLine(int row) const
 {
     const auto found = waitingOn(row);
     return found == m_awaiting.end() ? std::string{} : found->journalLine;
+}
+
+bool AlarmAcknowledgement::tickStep(int row, int step)
+{
+    const auto found = waitingOn(row);
+    if (found == m_awaiting.end()) {
+        return false;
+    }
+    auto& steps = m_awaiting[static_cast<std::size_t>(found - m_awaiting.begin())].steps;
+    if (std::none_of(steps.begin(), steps.end(), [step](const auto& done) { return done.first == step; })) {
+        steps.emplace_back(step, m_clock.now());
+    }
+    return true;
+}
+
+std::vector<int> AlarmAcknowledgement::stepsDone(int row) const
+{
+    std::vector<int> steps;
+    if (const auto found = waitingOn(row); found != m_awaiting.end()) {
+        for (const auto& done : found->steps) {
+            steps.push_back(done.first);
+        }
+    }
+    return steps;
 }
 
 bool AlarmAcknowledgement::acknowledgeRow(int row, const AckNote& note)

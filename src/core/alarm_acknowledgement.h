@@ -68,6 +68,16 @@ public:
     // The journal line of a row's waiting alarm; empty when it waits for nothing.
     std::string waitingLine(int row) const;
 
+    // Step `step` (from 1) of the plan for the row's waiting alarm was done
+    // now; a step done before keeps its first time. False when the row waits
+    // for nothing.
+    bool tickStep(int row, int step);
+    // The steps done for the row's waiting alarm, in the order done.
+    std::vector<int> stepsDone(int row) const;
+    // Where no action log keeps the steps: each acknowledgement's comment
+    // ends with them and their times ("кроки плану: 1 о 18:31:02, 2 о ...").
+    void keepStepsInComments(bool keep) { m_stepsInComments = keep; }
+
     int awaitingCount() const { return static_cast<int>(m_awaiting.size()); }
 
     // The one-second tick: calls the operator again when the period is up.
@@ -87,6 +97,7 @@ private:
         bool alarm; // else a trouble
         std::string journalLine;
         LocalDateTime shownAt;
+        std::vector<std::pair<int, LocalDateTime>> steps; // done, in order
     };
 
     std::string journalLineOf(const ShownEvent& event) const;
@@ -109,6 +120,7 @@ private:
     std::vector<Awaiting> m_awaiting; // oldest first
     std::uint64_t m_nextId = 1;
     LocalDateTime m_lastCall;
+    bool m_stepsInComments = false;
 };
 
 } // namespace dravnik::core

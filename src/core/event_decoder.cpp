@@ -98,7 +98,10 @@ int EventDecoder::show(PortTag tag, std::string_view line, const std::function<E
         if (look.restore ? sounds.beepOnRestore : sounds.stopBeepAfterPrefix) {
             play(look.restore ? Sound::Beep : Sound::StopBeep);
         }
-        m_table.setCell(target, 3, look.text());
+        const std::string name = !shown.name.empty() || !m_names
+                                     ? shown.name
+                                     : m_names(cp1251ToUtf8(account(line)), look.key, cp1251ToUtf8(zone(line)));
+        m_table.setCell(target, 3, name.empty() ? look.text() : look.text() + " — " + name);
         for (const unsigned column : kCentredColumns) {
             m_table.setCentred(target, static_cast<int>(column), true);
         }

@@ -38,6 +38,7 @@ struct EventContext {
     std::string port;     // the source as journaled; empty: the tag's own name
     std::vector<std::string> links; // that came with the event (a photo, a video clip)
     bool restored = false; // an alarm that waited when the console last stopped: no sound
+    std::string name;      // the zone's or user's name from the object's card; empty: asked of the names given
 };
 
 // AddEvent: turns one report line with its source tag into a row of the
@@ -61,6 +62,12 @@ public:
     // its own time and port text, without a sound; its row, or 0.
     int ShowRestored(PortTag tag, std::string_view line, const LocalDateTime& since, std::string port);
 
+    // Where the names of zones and users come from (the objects' cards):
+    // an event whose zone or user has one shows it after its text.
+    using EventNames =
+        std::function<std::string(std::string_view account, std::string_view shownKey, std::string_view zone)>;
+    void nameEventsWith(EventNames names) { m_names = std::move(names); }
+
     // Whether rows of this category (1..6) are shown in the table now.
     bool shows(int category) const;
 
@@ -80,6 +87,7 @@ private:
     std::array<const Control*, 6> m_visible{};
     const Control& m_soundsOn;
     const Control& m_scroll;
+    EventNames m_names;
 };
 
 } // namespace dravnik::core

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dravnik::app {
+
+// "dravnik cards seed [--workdir DIR]": a card in Cards/ for every object
+// of Objects.txt that has none, with its name and address; returns the exit
+// status.
+int runCardsCommand(const std::vector<std::string>& arguments);
+
+} // namespace dravnik::app
