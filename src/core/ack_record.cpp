@@ -26,6 +26,15 @@ std::optional<Number> plainNumber(std::string_view text)
     return value;
 }
 
+// composeAckLine never writes a control character into a name or comment.
+bool holdsControl(std::string_view field)
+{
+    return std::any_of(field.begin(), field.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 bool hasAddedFields(const AckRecord& record)
 {
     return !record.operatorName.empty() || record.disposition != 0 || !record.comment.empty();
@@ -87,13 +96,15 @@ std::optional<AckRecord> parseAckLine(std::string_view line)
         operatorTab == std::string_view::npos ? std::nullopt : parseFirstFields(line.substr(0, operatorTab));
     const auto disposition = record ? plainNumber<int>(line.substr(dispositionTab + 1, commentTab - dispositionTab - 1))
                                     : std::nullopt;
-    if (!record || !disposition) {
+    const std::string_view name = record ? line.substr(operatorTab + 1, dispositionTab - operatorTab - 1) : "";
+    const std::string_view comment = record ? line.substr(commentTab + 1) : "";
+    if (!record || !disposition || holdsControl(name) || holdsControl(comment)) {
         // A report may bring a TAB of its own into the journal line.
         return parseFirstFields(line);
     }
-    record->operatorName = cp1251ToUtf8(line.substr(operatorTab + 1, dispositionTab - operatorTab - 1));
+    record->operatorName = cp1251ToUtf8(name);
     record->disposition = *disposition;
-    record->comment = cp1251ToUtf8(line.substr(commentTab + 1));
+    record->comment = cp1251ToUtf8(comment);
     return record;
 }
 
