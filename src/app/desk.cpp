@@ -298,6 +298,9 @@ mqtt::PublisherPeers Desk::publisherPeers()
     return {
         .address = [this](std::string_view account) { return core::cp1251ToUtf8(m_objects.FindObjectAddress(account)); },
         .links = [this](std::string_view journalLine) { return m_links.linksOf(journalLine); },
+        .eventName = [this](std::string_view account, std::string_view shownKey, std::string_view zone) {
+            return m_cards.eventName(account, shownKey, zone);
+        },
         .lost = [this](std::string_view account) -> std::optional<bool> {
             std::optional<bool> lost;
             for (const supervision::SupervisionRecord& record : m_supervision->records()) {

@@ -77,7 +77,7 @@ std::vector<std::string> historyCells(const core::HistoryEvent& event)
     return {dateTime(event.when),
             event.port,
             event.object,
-            event.look.text(),
+            event.name.empty() ? event.look.text() : event.look.text() + " — " + event.name,
             event.group,
             event.zone,
             event.address,
@@ -137,6 +137,9 @@ std::string historyJsonLine(const core::HistoryEvent& event)
     field(out, "group", event.group);
     field(out, "zone", event.zone);
     field(out, "address", event.address);
+    if (!event.name.empty()) {
+        field(out, "name", event.name);
+    }
     out += ",\"acknowledged\":";
     if (const auto& ack = event.acknowledgement) {
         out += "{\"date\":";

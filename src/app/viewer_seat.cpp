@@ -105,9 +105,12 @@ void ViewerSeat::received(const mqtt::MqttMessage& message)
     for (const QJsonValue link : event.value(QStringLiteral("links")).toArray()) {
         links.push_back(link.toString().toStdString());
     }
+    // The desk's card names the zone or the user; the seat shows the name as the desk does.
+    const QJsonValue zoneName = event.value(QStringLiteral("zone_name"));
+    const QString name = (zoneName.isString() ? zoneName : event.value(QStringLiteral("user_name"))).toString();
     m_decoder.ShowEvent(core::portTagOf(record->tag), *report,
                         {record->when, event.value(QStringLiteral("address")).toString().toStdString(), number,
-                         core::cp1251ToUtf8(record->tag), std::move(links)});
+                         core::cp1251ToUtf8(record->tag), std::move(links), false, name.toStdString()});
 }
 
 } // namespace dravnik::app

@@ -1,6 +1,7 @@
 #include "core/history_search.h"
 
 #include "core/ack_log.h"
+#include "core/card_book.h"
 #include "core/audit_log.h"
 #include "core/cp1251.h"
 #include "core/dispositions.h"
@@ -70,15 +71,21 @@ private:
     std::unordered_map<std::string, std::string> m_known;
 };
 
-HistoryEvent eventOf(const JournalRecord& record, std::string_view line, AddressBook& addresses)
+HistoryEvent eventOf(const JournalRecord& record, std::string_view line, AddressBook& addresses,
+                     const CardBook& cards)
 {
+    const EventLook look = lookOfEvent(record.key);
+    std::string account = cp1251ToUtf8(record.account);
+    std::string zone = cp1251ToUtf8(record.zone);
+    std::string name = cards.eventName(account, look.key, zone);
     return {record.when,
             std::string(record.tag),
-            cp1251ToUtf8(record.account),
-            lookOfEvent(record.key),
+            std::move(account),
+            look,
             cp1251ToUtf8(record.group),
-            cp1251ToUtf8(record.zone),
+            std::move(zone),
             addresses.of(record.account),
+            std::move(name),
             std::string(line),
             std::nullopt,
             {}};
@@ -255,6 +262,11 @@ HistorySummary searchHistory(const std::filesystem::path& workFolder, const Hist
     }
 
     AddressBook addresses(workFolder);
+    // The names of the cards as they are now, like the addresses; a card
+    // that cannot be read only leaves its names out.
+    StatusBar unseen;
+    StatusWarnings cardProblems(unseen);
+    const CardBook cards(cardProblems, workFolder / kCardsFolder);
     const std::optional<DispositionList> dispositions = dispositionsOf(workFolder, summary);
     JournalLineParser parser;
     readLines(journalFilesFor(journal, filter.from, filter.to), summary, stop, [&](std::string_view line) {
@@ -263,7 +275,7 @@ HistorySummary searchHistory(const std::filesystem::path& workFolder, const Hist
             return false;
         }
         if (filter.matches(*record)) {
-            HistoryEvent event = eventOf(*record, line, addresses);
+            HistoryEvent event = eventOf(*record, line, addresses, cards);
             if (const auto acked = acknowledgements.find(event.journalLine); acked != acknowledgements.end()) {
                 event.acknowledgement = std::move(acked->second.front());
                 acked->second.pop_front();

@@ -64,6 +64,7 @@ struct HistoryEvent {
     std::string group;
     std::string zone;
     std::string address;     // from Objects.txt as it is now
+    std::string name;        // the zone's or user's name from the object's card as it is now; empty: none
     std::string journalLine; // as the file holds it (Windows-1251)
     std::optional<AckRecord> acknowledgement; // who acknowledged it, when, after how long, with what disposition
     std::string dispositionText; // the disposition's text as the list has it now; empty when none or unknown

@@ -5,6 +5,7 @@
 #include "core/journal_line.h"
 #include "core/journal_record.h"
 #include "core/json_text.h"
+#include "core/object_card.h"
 #include "core/report_line.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ std::string isoLocalTime(const core::LocalDateTime& time)
 }
 
 std::optional<std::string> eventMessage(std::string_view journalLine, int number, std::string_view address,
-                                        const std::vector<std::string>& links)
+                                        const std::vector<std::string>& links, std::string_view name)
 {
     const std::optional<std::string> report = core::forwardedLine(journalLine);
     if (!report) {
@@ -110,6 +111,9 @@ std::optional<std::string> eventMessage(std::string_view journalLine, int number
     text(out, "group", core::cp1251ToUtf8(core::group(*report)));
     text(out, "zone", core::cp1251ToUtf8(core::zone(*report)));
     text(out, "address", address);
+    if (!name.empty()) {
+        text(out, core::namesAUser(look.key) ? "user_name" : "zone_name", name);
+    }
     if (!links.empty()) {
         key(out, "links");
         std::vector<std::string> texts;

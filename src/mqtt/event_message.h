@@ -18,11 +18,12 @@ std::string isoLocalTime(const core::LocalDateTime& time);
 // number in the day's journal (from 1), the time with its offset, port tag,
 // object, event key, its Ukrainian text, category (1..6, 0 for none),
 // whether it is a restore, group, zone, the object's address (UTF-8) and,
-// when the event came with any, its links. A repeat of a line carries the
+// when the event came with any, its links, and when the object's card names
+// the event's zone or user, "zone_name" or "user_name". A repeat of a line carries the
 // same line and number, so subscribers can drop it. Nothing for a line that
 // holds no report (not 42 characters).
 std::optional<std::string> eventMessage(std::string_view journalLine, int number, std::string_view address,
-                                        const std::vector<std::string>& links = {});
+                                        const std::vector<std::string>& links = {}, std::string_view name = {});
 
 // The JSON object published for one acknowledgement: when it was made, the
 // event's journal line, object and event key, how long it waited, and the

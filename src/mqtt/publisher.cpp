@@ -1,5 +1,7 @@
 #include "mqtt/publisher.h"
 
+#include "core/cp1251.h"
+#include "core/event_look.h"
 #include "core/journal_line.h"
 #include "core/report_line.h"
 #include "mqtt/event_message.h"
@@ -287,8 +289,12 @@ void Publisher::pump()
         const std::string_view account = core::account(*report);
         std::string address = m_peers.address(account);
         const std::vector<std::string> links = m_peers.links ? m_peers.links(line) : std::vector<std::string>{};
-        MqttMessage event{m_eventsTopic, *eventMessage(line, m_follower.cursor() + offset + 1, address, links),
-                          false};
+        const std::string name = m_peers.eventName ? m_peers.eventName(core::cp1251ToUtf8(account),
+                                                                       core::lookOfEvent(core::eventKey(*report)).key,
+                                                                       core::cp1251ToUtf8(core::zone(*report)))
+                                                   : std::string();
+        MqttMessage event{m_eventsTopic,
+                          *eventMessage(line, m_follower.cursor() + offset + 1, address, links, name), false};
         const std::optional<int> id = m_link.publish(event);
         if (!id) {
             break; // the connection just ended; its state change is on the way

@@ -35,6 +35,8 @@ std::string_view stateText(LinkState state);
 struct PublisherPeers {
     std::function<std::string(std::string_view account)> address;     // UTF-8, empty when unknown
     std::function<std::vector<std::string>(std::string_view journalLine)> links; // that came with the event
+    // The name of the event's zone or user from the object's card (UTF-8), empty when none.
+    std::function<std::string(std::string_view account, std::string_view shownKey, std::string_view zone)> eventName;
     std::function<std::optional<bool>(std::string_view account)> lost; // nothing: not supervised
     std::function<std::vector<std::string>()> supervisedAccounts;
     std::function<void(const std::string&)> tell;                      // a box for the operator

@@ -74,6 +74,11 @@ TEST(HistoryFormats, JsonLineForScripts)
         ",\"acknowledged\":{\"date\":\"2025-12-09\",\"time\":\"18:31:00\",\"waited\":55,\"operator\":\"Іван Петренко\","
         "\"disposition\":{\"number\":2,\"text\":\"Хибна тривога\"},\"comment\":\"все \\\"гаразд\\\"\"}}\n"))
         << withDecision;
+    core::HistoryEvent named = event("E130", "");
+    named.name = "Кухня, вікно";
+    EXPECT_EQ(app::historyCells(named)[3], "E130: Тривога в зоні — Кухня, вікно");
+    EXPECT_NE(app::historyJsonLine(named).find(R"("address":"","name":"Кухня, вікно","acknowledged")"), std::string::npos)
+        << app::historyJsonLine(named);
     const std::string other = app::historyJsonLine(event("E799", ""));
     EXPECT_NE(other.find("\"kind\":\"other\",\"restore\":false,\"colour\":null"), std::string::npos) << other;
     EXPECT_TRUE(other.ends_with(",\"acknowledged\":null}\n")) << other;

@@ -167,6 +167,14 @@ TEST_F(HistorySearchTest, EventsReadAsTheTableShowsThem)
     EXPECT_EQ(restore[0].look.text(), "R130: Відновлення-Норма після Тривоги в зоні");
     EXPECT_EQ(restore[0].look.colour, RowColour::None);
     EXPECT_EQ(restore[0].address, "Depot");
+
+    // The cards as they are now name the zone of an alarm and the user of an opening.
+    std::filesystem::create_directory(dir / "Cards");
+    dir.write("Cards/5555.ini", "[zones]\n4=Склад\n[users]\n2=Бухгалтер\n");
+    const std::vector<HistoryEvent> named = events({.accounts = {"5555"}});
+    EXPECT_EQ(named[2].name, "Склад");
+    EXPECT_EQ(named[1].name, "Бухгалтер");
+    EXPECT_EQ(named[0].name, "") << "zone 003 has no name";
 }
 
 TEST_F(HistorySearchTest, AcknowledgementsJoinTheirEventsByJournalLine)

@@ -78,6 +78,12 @@ TEST_F(KyivTime, AJournalLineBecomesTheDocumentedObject)
     EXPECT_TRUE(linked->ends_with(R"("address":"","links":["https://example.org/a.jpg","https://example.org/\"b\".jpg"]})"))
         << *linked;
 
+    // The names the object's card gives: a zone's, and for an opening the user's.
+    const auto named = eventMessage("12.12.26 11:09:00 TCP: 1234->E130->01->003", 62, "", {}, "Кухня, вікно");
+    EXPECT_TRUE(named->ends_with(R"("address":"","zone_name":"Кухня, вікно"})")) << *named;
+    const auto opened = eventMessage("12.12.26 11:10:00 TCP: 1234->E401->01->005", 63, "", {}, "Бухгалтер");
+    EXPECT_TRUE(opened->ends_with(R"("address":"","user_name":"Бухгалтер"})")) << *opened;
+
     EXPECT_EQ(eventMessage("not a journal line", 1, ""), std::nullopt);
     EXPECT_EQ(eventMessage("12.12.26 11:02:33 TCP: 1234->E130->01->0033", 1, ""), std::nullopt);
 }
