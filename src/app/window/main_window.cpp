@@ -1,6 +1,7 @@
 #include "app/window/main_window.h"
 
 #include "app/window/app_icon.h"
+#include "app/window/card_panel.h"
 #include "app/window/control_binding.h"
 #include "app/window/desk_font.h"
 #include "app/window/event_table_model.h"
@@ -47,7 +48,8 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
       m_tray(new TrayKeeper(*this, appIcon(),
                             trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)),
       m_signIn(new SignInDialog(desk, this)),
-      m_operatorButton(new OperatorButton(desk, [this] { offerSignIn(); }, [this] { openOperators(); }))
+      m_operatorButton(new OperatorButton(desk, [this] { offerSignIn(); }, [this] { openOperators(); })),
+      m_card(new CardPanel(desk, [this](const std::function<void()>& action) { tryOnDesk(action); }))
 {
     setObjectName(QStringLiteral("MainForm"));
     setFont(deskFont());
@@ -59,6 +61,12 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     connect(m_model, &EventTableModel::currentRowChanged, m_table, &EventTableView::showRow);
     connect(m_table, &EventTableView::acknowledgeRequested, this,
             [this](int row) { tryOnDesk([this, row] { m_desk.acknowledgeRow(row + 1); }); });
+    // A waiting alarm the operator picks shows its card; other rows leave the card as it is.
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (m_desk.planOf(index.row() + 1)) {
+            m_card->showRow(index.row() + 1);
+        }
+    });
 
     // The desk may outlive the window.
     desk.alarms().started.connect([window = QPointer<MainWindow>(this)] {
@@ -66,8 +74,15 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
             window->m_comingToOperator = true;
             QTimer::singleShot(0, window, [window] {
                 window->m_comingToOperator = false;
+                window->m_card->alarmStarted();
                 window->comeToOperator();
             });
+        }
+    });
+
+    desk.alarms().settled.connect([window = QPointer<MainWindow>(this)] {
+        if (window) {
+            QTimer::singleShot(0, window, [window] { window->m_card->acknowledged(); });
         }
     });
 
@@ -90,6 +105,7 @@ QWidget* MainWindow::buildCentralArea()
     auto* tableRow = new QHBoxLayout;
     tableRow->setSpacing(0);
     tableRow->addWidget(m_table, 1);
+    tableRow->addWidget(m_card);
     tableRow->addWidget(buildSettingsPanel(*m_bind));
     column->addLayout(tableRow, 1);
     column->addWidget(buildBottomBar(*m_bind, historyButton(), m_operatorButton));

@@ -11,6 +11,7 @@ class QSplitter;
 
 namespace dravnik::app {
 
+class CardPanel;
 class ControlBinding;
 class EventTableModel;
 class EventTableView;
@@ -38,6 +39,7 @@ public:
     EventTableView& table() const { return *m_table; }
     EventTableModel& tableModel() const { return *m_model; }
     TrayKeeper& tray() const { return *m_tray; }
+    CardPanel& cardPanel() const { return *m_card; }
 
     // "Історія" (Ctrl+I): the history search, one dialog kept for the session.
     void openHistory();
@@ -78,6 +80,7 @@ private:
     SignInDialog* m_signIn;
     OperatorButton* m_operatorButton;
     OperatorsDialog* m_operators = nullptr;
+    CardPanel* m_card;
 };
 
 } // namespace dravnik::app
