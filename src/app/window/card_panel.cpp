@@ -140,6 +140,13 @@ void CardPanel::acknowledged()
     }
 }
 
+void CardPanel::rowAdded(int added)
+{
+    if (isVisible() && added > 0 && added < m_desk.table().rowCount() && m_desk.table().cell(added, 2) == m_account) {
+        showRow(row());
+    }
+}
+
 void CardPanel::clearContent()
 {
     while (QLayoutItem* item = m_content->takeAt(0)) {
@@ -152,6 +159,7 @@ void CardPanel::fill(int row)
 {
     clearContent();
     const core::AlarmPlan plan = *m_desk.planOf(row);
+    m_account = plan.account;
     const core::ObjectCard* card = plan.card;
     const core::EventTable& table = m_desk.table();
     m_title->setText(card != nullptr && !card->name.empty()
@@ -178,8 +186,16 @@ void CardPanel::fill(int row)
         const std::vector<int> done = m_desk.planStepsDone(row);
         for (std::size_t i = 0; i < plan.steps.size(); ++i) {
             const int step = static_cast<int>(i) + 1;
-            auto* box = new QCheckBox(QStringLiteral("%1. %2").arg(step).arg(text(plan.steps[i])));
+            // The box and its text side by side: a step's text wraps, a box's own text cannot.
+            auto* box = new QCheckBox;
             box->setObjectName(QStringLiteral("cardStep%1").arg(step));
+            auto* label = wrapped(QStringLiteral("%1. %2").arg(step).arg(text(plan.steps[i])));
+            label->setObjectName(QStringLiteral("cardStepText%1").arg(step));
+            auto* line = new QWidget;
+            auto* lineLayout = new QHBoxLayout(line);
+            lineLayout->setContentsMargins(0, 0, 0, 0);
+            lineLayout->addWidget(box, 0, Qt::AlignTop);
+            lineLayout->addWidget(label, 1);
             const bool ticked = std::find(done.begin(), done.end(), step) != done.end();
             box->setChecked(ticked);
             box->setEnabled(!ticked);
@@ -198,7 +214,7 @@ void CardPanel::fill(int row)
                 box->setChecked(recorded);
                 box->setEnabled(!recorded);
             });
-            m_content->addWidget(box);
+            m_content->addWidget(line);
         }
     }
 

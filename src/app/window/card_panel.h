@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -34,6 +35,8 @@ public:
     void alarmStarted();
     // An acknowledgement was made: the next waiting alarm, or nothing.
     void acknowledged();
+    // A row was added to the table: an event of the object shown joins its last events.
+    void rowAdded(int row);
     // The table row shown now, 0 for none.
     int row() const;
 
@@ -45,6 +48,7 @@ private:
     Desk& m_desk;
     Act m_act;
     std::uint64_t m_awaitingId = 0; // of the alarm shown; rows move as the table drops its oldest
+    std::string m_account;          // of the object shown
     QLabel* m_title;
     QVBoxLayout* m_content;
     QPushButton* m_acknowledge;

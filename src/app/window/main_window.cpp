@@ -39,6 +39,8 @@ constexpr QSize kClientSize(1001, 653);
 constexpr QSize kOuterSize(1017, 691);
 constexpr int kNotesHeight = 52;
 constexpr int kSplitterHandle = 10;
+// What the table needs beside the card: its date, port, object and event columns.
+constexpr int kTableRoom = 640;
 
 } // namespace
 
@@ -61,6 +63,10 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     connect(m_model, &EventTableModel::currentRowChanged, m_table, &EventTableView::showRow);
     connect(m_table, &EventTableView::acknowledgeRequested, this,
             [this](int row) { tryOnDesk([this, row] { m_desk.acknowledgeRow(row + 1); }); });
+    // The newest row is filled before the table grows; the card hears of it once it is there.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
+        m_card->rowAdded(first);
+    });
     // A waiting alarm the operator picks shows its card; other rows leave the card as it is.
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (m_desk.planOf(index.row() + 1)) {
@@ -89,6 +95,7 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     setCentralWidget(buildCentralArea());
     // The command group (Ctrl+T) needs more than the designed width.
     findChild<QWidget*>(QStringLiteral("sGroupBox_ArmDi__"))->installEventFilter(this);
+    m_card->installEventFilter(this);
     bindStatusPanels(*statusBar(), desk.statusBar());
     qApp->installEventFilter(
         new ShortcutFilter(*this, [this](std::string_view key) { tryOnDesk([this, key] { m_desk.key(key); }); }));
@@ -259,7 +266,20 @@ void MainWindow::moveEvent(QMoveEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched != this) {
+    if (event->type() == QEvent::Show && watched == m_card) {
+        // The card takes its room from the window, not from the table, as far as the screen allows.
+        QTimer::singleShot(0, this, [this] {
+            if (isMaximized() || isFullScreen() || m_table->width() >= kTableRoom || screen() == nullptr) {
+                return;
+            }
+            const QRect room = screen()->availableGeometry();
+            const int frame = frameGeometry().width() - width();
+            resize(std::min(width() + kTableRoom - m_table->width(), room.width() - frame), height());
+            if (frameGeometry().right() > room.right()) {
+                move(std::max(room.left(), room.right() - frameGeometry().width() + 1), y());
+            }
+        });
+    } else if (event->type() == QEvent::Show && watched != this) {
         // Wide enough that no box of the group is cut, once it has its place.
         QTimer::singleShot(0, this, [this] {
             if (const int needed = minimumSizeHint().width(); width() < needed) {

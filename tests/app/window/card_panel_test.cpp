@@ -43,7 +43,8 @@ TEST_F(WindowTest, ANewAlarmShowsItsObjectsCardAndTheStepsTickedGoWithTheAcknowl
     auto* first = card.findChild<QCheckBox*>(QStringLiteral("cardStep1"));
     auto* second = card.findChild<QCheckBox*>(QStringLiteral("cardStep2"));
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(second->text(), QStringLiteral("2. Викликати групу реагування"));
+    EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("cardStepText2"))->text(),
+              QStringLiteral("2. Викликати групу реагування"));
 
     second->click();
     EXPECT_TRUE(second->isChecked());
