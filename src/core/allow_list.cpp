@@ -10,16 +10,6 @@
 namespace dravnik::core {
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 // Keeps the first `bits` bits of the address and clears the rest.
 IpAddress masked(IpAddress address, int bits)
 {

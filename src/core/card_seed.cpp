@@ -6,19 +6,6 @@
 #include <algorithm>
 
 namespace dravnik::core {
-namespace {
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-} // namespace
-
 std::vector<std::pair<std::string, ObjectCard>> seedCards(std::string_view objectsText)
 {
     std::vector<std::pair<std::string, ObjectCard>> cards;
@@ -33,12 +20,12 @@ std::vector<std::pair<std::string, ObjectCard>> seedCards(std::string_view objec
         if (line.size() >= 5 && line[0] == '@') {
             ObjectCard& card = cardOf(std::string_view(line).substr(1, 4));
             if (card.address.empty() && line.size() > 7) {
-                card.address = trimmed(cp1251ToUtf8(std::string_view(line).substr(7)));
+                card.address = std::string(trimmed(cp1251ToUtf8(std::string_view(line).substr(7))));
             }
         } else if (line.size() >= 20 && line[0] == ':') {
             ObjectCard& card = cardOf(std::string_view(line).substr(1, 4));
             if (card.name.empty()) {
-                card.name = trimmed(cp1251ToUtf8(std::string_view(line).substr(6, 11)));
+                card.name = std::string(trimmed(cp1251ToUtf8(std::string_view(line).substr(6, 11))));
             }
         }
     }

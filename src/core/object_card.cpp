@@ -1,5 +1,7 @@
 #include "core/object_card.h"
 
+#include "core/text_lines.h"
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -12,16 +14,6 @@ constexpr std::array<std::string_view, kPlanKindCount> kPlanSections = {
 constexpr std::array<std::string_view, kPlanKindCount> kPlanTexts = {
     "Тривога", "Пожежа", "Напад (тривожна кнопка)", "Медична допомога", "Несправність", "Втрата зв'язку",
     "Відкриття поза розкладом"};
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 std::string lower(std::string_view text)
 {

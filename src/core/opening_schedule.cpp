@@ -1,6 +1,7 @@
 #include "core/opening_schedule.h"
 
 #include "core/clock.h"
+#include "core/text_lines.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,15 +12,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kDays = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
 constexpr std::array<std::string_view, 7> kUkrainianDays = {"пн", "вт", "ср", "чт", "пт", "сб", "нд"};
 constexpr long long kDay = 86400;
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string lower(std::string_view text)
 {

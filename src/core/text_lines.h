@@ -11,4 +11,7 @@ namespace dravnik::core {
 // very end does not start one more (empty) line.
 std::vector<std::string> splitLines(std::string_view text);
 
+// The text without the blanks and tabs at its ends.
+std::string_view trimmed(std::string_view text);
+
 } // namespace dravnik::core

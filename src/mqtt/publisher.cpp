@@ -4,6 +4,7 @@
 #include "core/event_look.h"
 #include "core/journal_line.h"
 #include "core/report_line.h"
+#include "core/text_lines.h"
 #include "mqtt/event_message.h"
 #include "mqtt/home_assistant.h"
 #include "mqtt/topics.h"
@@ -15,15 +16,6 @@ namespace dravnik::mqtt {
 namespace {
 
 constexpr std::string_view kWarningSlot = "mqtt";
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
 
 } // namespace
 
@@ -111,14 +103,14 @@ void Publisher::useBroker(const BrokerSettings& broker)
 BrokerSettings Publisher::settingsFromControls() const
 {
     BrokerSettings broker;
-    broker.host = trimmed(m_controls.at("Edit_MqttHost").text);
+    broker.host = core::trimmed(m_controls.at("Edit_MqttHost").text);
     if (broker.host.empty()) {
         throw std::invalid_argument(std::string(kNoHostMessage));
     }
-    broker.port = parseBrokerPort(trimmed(m_controls.at("Edit_MqttPort").text));
+    broker.port = parseBrokerPort(core::trimmed(m_controls.at("Edit_MqttPort").text));
     broker.user = m_controls.at("Edit_MqttUser").text;
     broker.password = m_controls.at("Edit_MqttPassword").text;
-    broker.prefix = trimmed(m_controls.at("Edit_MqttPrefix").text);
+    broker.prefix = core::trimmed(m_controls.at("Edit_MqttPrefix").text);
     checkTopicPrefix(broker.prefix);
     broker.tls = m_controls.at("CB_MqttTls").checked;
     return broker;

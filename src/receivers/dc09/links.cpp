@@ -1,5 +1,7 @@
 #include "receivers/dc09/links.h"
 
+#include "core/text_lines.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -26,15 +28,6 @@ bool isLink(std::string_view item)
            std::all_of(item.begin(), item.end(), [](char c) { return c > ' ' && c < '\x7F'; });
 }
 
-std::string_view trimmed(std::string_view item)
-{
-    const std::size_t first = item.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return item.substr(first, item.find_last_not_of(' ') - first + 1);
-}
-
 } // namespace
 
 std::vector<std::string> dc09Links(const std::vector<std::string>& extended)
@@ -45,7 +38,7 @@ std::vector<std::string> dc09Links(const std::vector<std::string>& extended)
         std::string_view items = block.empty() ? std::string_view{} : std::string_view(block).substr(1);
         while (!items.empty() && links.size() < kMaxLinks) {
             const std::size_t comma = items.find(',');
-            const std::string_view item = trimmed(items.substr(0, comma));
+            const std::string_view item = core::trimmed(items.substr(0, comma));
             items.remove_prefix(comma == std::string_view::npos ? items.size() : comma + 1);
             if (isLink(item)) {
                 links.emplace_back(item);
