@@ -3,6 +3,7 @@
 #include "app/open_secrets.h"
 #include "app/table_layout.h"
 #include "app/window_controls.h"
+#include "core/card_seed.h"
 #include "core/cp1251.h"
 #include "core/decoder_controls.h"
 #include "core/password_hash.h"
@@ -595,6 +596,39 @@ void Desk::tickPlanStep(int row, int step)
              plan->steps[static_cast<std::size_t>(step) - 1]);
     m_alarms.keepStepsInComments(!m_operators.operatorsDefined());
     m_alarms.tickStep(row, step);
+}
+
+std::string Desk::cardText(std::string_view account) const
+{
+    const std::filesystem::path file = m_cards.fileOf(account);
+    std::error_code missing;
+    if (std::filesystem::exists(file, missing)) {
+        return core::readWholeFile(file);
+    }
+    core::ObjectCard card;
+    card.address = core::cp1251ToUtf8(m_objects.FindObjectAddress(account));
+    for (const auto& [number, seeded] : core::seedCards(m_objects.file().text())) {
+        if (core::cardNumber(number) == core::cardNumber(account)) {
+            card = seeded;
+        }
+    }
+    return core::writeObjectCard(card);
+}
+
+void Desk::saveCard(std::string_view account, const std::string& text)
+{
+    const core::CardReading reading = core::readObjectCard(text);
+    if (!reading.problems.empty()) {
+        std::string problems;
+        for (const std::string& problem : reading.problems) {
+            problems += "\n" + problem;
+        }
+        throw std::invalid_argument("Картку не збережено, її рядки не читаються:" + problems);
+    }
+    gate(GatedAction{core::OperatorAction::EditObjectData, core::audit_action::kCardSaved}, std::string(account));
+    std::filesystem::create_directories(m_cards.folder());
+    core::replaceFileDurably(m_cards.fileOf(account), text);
+    m_cards.secondPassed();
 }
 
 std::string Desk::ackDetails(const core::AckNote& note) const

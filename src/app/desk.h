@@ -136,6 +136,14 @@ public:
     // no such step.
     void tickPlanStep(int row, int step);
     std::vector<int> planStepsDone(int row) const { return m_alarms.stepsDone(row); }
+    // The text of an object's card to edit: its file as it is, or for an
+    // object without one a card with the name and address Objects.txt gives.
+    std::string cardText(std::string_view account) const;
+    // Saves an object's card (an action of a senior operator or above, on
+    // record): std::invalid_argument, with the lines that cannot be read,
+    // for a card that would not read back whole; core::FileError when it
+    // cannot be written. The desk's names follow at once.
+    void saveCard(std::string_view account, const std::string& text);
 
     // Operators: sign-in and shift change (done(error) on the desk's thread
     // once the password is checked; error empty on success) and sign-out.

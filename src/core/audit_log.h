@@ -31,6 +31,7 @@ inline constexpr std::string_view kInputStopped = "Вхід зупинено";
 inline constexpr std::string_view kHistoryExported = "Експорт історії";
 inline constexpr std::string_view kOperators = "Оператори";
 inline constexpr std::string_view kPlanStep = "Крок плану";
+inline constexpr std::string_view kCardSaved = "Картка об'єкта";
 } // namespace audit_action
 
 // Audit.txt in the data folder, the log of operator actions: one chained

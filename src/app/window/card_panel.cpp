@@ -1,6 +1,7 @@
 #include "app/window/card_panel.h"
 
 #include "app/desk.h"
+#include "app/window/card_edit_dialog.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
@@ -62,8 +63,20 @@ CardPanel::CardPanel(Desk& desk, Act act, QWidget* parent)
     close->setToolTip(QStringLiteral("Сховати картку (тривога й далі чекає)"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { showRow(0); });
+    auto* edit = new QToolButton;
+    edit->setObjectName(QStringLiteral("cardEdit"));
+    edit->setText(QStringLiteral("✎"));
+    edit->setToolTip(QStringLiteral("Редагувати картку об'єкта"));
+    edit->setAutoRaise(true);
+    connect(edit, &QToolButton::clicked, this, [this] {
+        CardEditDialog dialog(m_desk, m_account, window());
+        if (dialog.exec() == QDialog::Accepted) {
+            showRow(row());
+        }
+    });
     auto* top = new QHBoxLayout;
     top->addWidget(m_title, 1);
+    top->addWidget(edit, 0, Qt::AlignTop);
     top->addWidget(close, 0, Qt::AlignTop);
 
     auto* inner = new QWidget;

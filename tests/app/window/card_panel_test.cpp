@@ -58,3 +58,18 @@ TEST_F(WindowTest, ANewAlarmShowsItsObjectsCardAndTheStepsTickedGoWithTheAcknowl
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->comment.starts_with("кроки плану: 2 о ")) << record->comment;
 }
+
+TEST_F(WindowTest, ACardEditedAtTheDeskIsSavedOnlyWhenItReadsBackWholeAndNamesAtOnce)
+{
+    dir.write("Objects.txt", "@5555  Tower\r\n:5555 Shop       00A\r\n");
+    start();
+    EXPECT_EQ(desk->cardText("5555"), core::writeObjectCard({.name = "Shop", .address = "Tower"}))
+        << "an object without a card starts from what the object file says";
+
+    EXPECT_THROW(desk->saveCard("5555", "[zones]\nкухня без номера\n"), std::invalid_argument);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Cards/5555.ini")) << "a card that would not read back is not saved";
+
+    desk->saveCard("5555", "[zones]\n3=Кухня\n");
+    EXPECT_EQ(dir.read("Cards/5555.ini"), "[zones]\n3=Кухня\n");
+    EXPECT_EQ(desk->cards().eventName("5555", "E130", "003"), "Кухня");
+}
