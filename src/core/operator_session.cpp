@@ -10,11 +10,6 @@
 namespace dravnik::core {
 namespace {
 
-// Checked in place of a name nobody has, so a wrong name takes as long as a
-// wrong password and the answer does not tell which it was.
-constexpr const char* kNobodysHash =
-    "$argon2id$v=19$m=65536,t=2,p=1$odNDuahd4V+Ke6CzjvwHnw$/kGV7O7Irh2A19R+v8Zj9H48iwErTvlPTSqDXZCXypU";
-
 constexpr long long kFirstWaitSeconds = 5;
 constexpr long long kLongestWaitSeconds = 60;
 
@@ -98,16 +93,18 @@ void OperatorSession::signIn(const std::string& name, std::string password, int 
         fail(error.what());
         return;
     }
-    const OperatorAccount* account = m_operators.find(name);
+    const bool known = m_operators.find(name) != nullptr;
     auto verified = std::make_shared<bool>(false);
     auto secret = std::make_shared<std::string>(std::move(password));
     m_checking = true;
+    // The list is copied for the check: the desk may read it again meanwhile.
+    // A wrong name costs as long as a wrong password and tells nothing.
     m_background(
-        [verified, secret, hash = account != nullptr ? account->passwordHash : std::string(kNobodysHash)] {
-            *verified = verifyPassword(hash, *secret);
+        [verified, secret, operators = m_operators, name] {
+            *verified = operators.authenticate(name, *secret) != nullptr;
             forgetPassword(*secret);
         },
-        [this, verified, name, waitingAlarms, known = account != nullptr, done = std::move(done)] {
+        [this, verified, name, waitingAlarms, known, done = std::move(done)] {
             m_checking = false;
             const OperatorAccount* account = known ? m_operators.find(name) : nullptr;
             try {
