@@ -56,6 +56,10 @@ void CardBook::secondPassed()
             present.emplace(cardNumber(stem), path);
         }
     }
+    // A listing cut short says nothing of the cards it did not reach: they stand.
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+        return;
+    }
     bool anyChange = false;
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         const auto still = present.find(it->first);
@@ -76,9 +80,6 @@ void CardBook::secondPassed()
     }
     if (anyChange) {
         showProblems();
-        if (changed) {
-            changed();
-        }
     }
 }
 

@@ -5,7 +5,6 @@
 #include "core/watched_file.h"
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -36,9 +35,6 @@ public:
     // The file that holds (or would hold) the object's card.
     std::filesystem::path fileOf(std::string_view account) const;
     const std::filesystem::path& folder() const { return m_folder; }
-
-    // Called after a look changed a card (added, edited, removed).
-    std::function<void()> changed;
 
 private:
     struct Entry {

@@ -60,16 +60,13 @@ TEST_F(CardBookTest, CardsInTheFormsInstallersWriteNameZonesAndUsers)
 TEST_F(CardBookTest, AnEditAddsOrRemovesWithinALookAndABrokenCardIsNamedButWhatReadsStands)
 {
     card("1234.ini", "[zones]\n003=Кухня\n");
-    int changes = 0;
     CardBook book(warnings, dir / "Cards");
-    book.changed = [&changes] { ++changes; };
     book.secondPassed();
-    EXPECT_EQ(changes, 0) << "nothing changed since the start";
+    EXPECT_EQ(book.eventName("1234", "E130", "003"), "Кухня");
 
     card("1234.ini", "[zones]\n003=Кухня, вікно ліворуч\nце не рядок картки\n");
     card("5555.ini", "[zones]\n1=Склад\n");
     book.secondPassed();
-    EXPECT_EQ(changes, 1);
     EXPECT_EQ(book.eventName("1234", "E130", "003"), "Кухня, вікно ліворуч");
     EXPECT_EQ(book.eventName("5555", "E130", "001"), "Склад");
     EXPECT_NE(status.panel(StatusWarnings::kPanel).find("Картки: 1234.ini, рядок 3"), std::string::npos)
