@@ -2,7 +2,6 @@
 
 #include "core/cp1251.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace dravnik::core {
@@ -26,13 +25,11 @@ std::optional<Number> plainNumber(std::string_view text)
     return value;
 }
 
-// composeAckLine never writes a control character into a name or comment.
-bool holdsControl(std::string_view field)
+// What composeAckLine can have written as a name or comment: no control
+// character, no byte without a character in Windows-1251.
+bool writable(std::string_view field)
 {
-    return std::any_of(field.begin(), field.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
+    return utf8ToCp1251Field(cp1251ToUtf8(field)) == field;
 }
 
 bool hasAddedFields(const AckRecord& record)
@@ -98,7 +95,7 @@ std::optional<AckRecord> parseAckLine(std::string_view line)
                                     : std::nullopt;
     const std::string_view name = record ? line.substr(operatorTab + 1, dispositionTab - operatorTab - 1) : "";
     const std::string_view comment = record ? line.substr(commentTab + 1) : "";
-    if (!record || !disposition || holdsControl(name) || holdsControl(comment)) {
+    if (!record || !disposition || !writable(name) || !writable(comment)) {
         // A report may bring a TAB of its own into the journal line.
         return parseFirstFields(line);
     }

@@ -83,11 +83,14 @@ TEST(AckRecord, WhoAndWhatFollowAfterTabsAndOldLinesStillRead)
     AckRecord withTabAndOperator = withTab;
     withTabAndOperator.operatorName = "Марія";
     EXPECT_EQ(parseAckLine(composeAckLine(withTabAndOperator)), withTabAndOperator);
-    // Fields with control characters were never written as added fields: the
-    // TABs then belong to the journal line, which keeps them byte for byte.
-    const std::string tabbed = "12.12.26 18:30:15 12.12.26 18:30:05 TCP: 55\t\t3\t\x0B->E130->01->003 10";
-    ASSERT_TRUE(parseAckLine(tabbed));
-    EXPECT_EQ(composeAckLine(*parseAckLine(tabbed)), tabbed);
+    // Fields with control characters, or with the one byte Windows-1251 has no
+    // character for, were never written as added fields: the TABs then belong
+    // to the journal line, which keeps them byte for byte.
+    for (const std::string& tabbed : {std::string("12.12.26 18:30:15 12.12.26 18:30:05 TCP: 55\t\t3\t\x0B->E130->01->003 10"),
+                                      std::string("12.12.26 18:30:15 12.12.26 18:30:05 TCP: 55\t\t3\t\x98->E130->01->003 10")}) {
+        ASSERT_TRUE(parseAckLine(tabbed)) << tabbed;
+        EXPECT_EQ(composeAckLine(*parseAckLine(tabbed)), tabbed);
+    }
 
     for (const std::string& bad : {old + "\tIvan\t02\t", old + "\tIvan\t-1\t", old + "\tIvan\tx\t",
                                   old + "\tIvan\t2", old + "\t2\t", old + " \tIvan\t2\t"}) {
