@@ -95,7 +95,9 @@ std::optional<AckRecord> parseAckLine(std::string_view line)
                                     : std::nullopt;
     const std::string_view name = record ? line.substr(operatorTab + 1, dispositionTab - operatorTab - 1) : "";
     const std::string_view comment = record ? line.substr(commentTab + 1) : "";
-    if (!record || !disposition || !writable(name) || !writable(comment)) {
+    // Three empty fields are never written: a line without them is the old form.
+    const bool empty = disposition == 0 && name.empty() && comment.empty();
+    if (!record || !disposition || empty || !writable(name) || !writable(comment)) {
         // A report may bring a TAB of its own into the journal line.
         return parseFirstFields(line);
     }

@@ -92,7 +92,7 @@ TEST(AckRecord, WhoAndWhatFollowAfterTabsAndOldLinesStillRead)
         EXPECT_EQ(composeAckLine(*parseAckLine(tabbed)), tabbed);
     }
 
-    for (const std::string& bad : {old + "\tIvan\t02\t", old + "\tIvan\t-1\t", old + "\tIvan\tx\t",
+    for (const std::string& bad : {old + "\t\t0\t", old + "\tIvan\t02\t", old + "\tIvan\t-1\t", old + "\tIvan\tx\t",
                                   old + "\tIvan\t2", old + "\t2\t", old + " \tIvan\t2\t"}) {
         EXPECT_FALSE(parseAckLine(bad)) << bad;
     }
