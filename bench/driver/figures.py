@@ -12,8 +12,8 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from driver.peers import (BenchError, Console, Floor, IdleConnections, count_lines, free_port, peak_rss_kib,
-                          prepare_workdir, process_tree, run_sim, settings_file, wait_until)
+from driver.peers import (NAT_SOURCE_CAP, BenchError, Console, Floor, IdleConnections, count_lines, free_port,
+                          peak_rss_kib, prepare_workdir, process_tree, run_sim, settings_file, wait_until)
 
 
 @dataclass
@@ -102,7 +102,8 @@ def console_run(tools, folder, mode, reports, connections, prefilled=0, extra=()
     if operators:
         add_operator(tools, workdir)
     tcp_port, udp_port, dc09_port = free_port("tcp"), free_port("udp"), free_port("dc09")
-    settings = settings_file(folder.parent / f"{folder.name}.ini", tcp_port, udp_port, dc09_port)
+    settings = settings_file(folder.parent / f"{folder.name}.ini", tcp_port, udp_port, dc09_port,
+                             source_cap=NAT_SOURCE_CAP)
     with Console(tools.console, workdir, settings, console_args) as console:
         port = {"tcp": tcp_port, "udp": udp_port, "dc09": dc09_port}[mode]
         summary = run_sim(tools.sim, mode, f"127.0.0.1:{port}", reports, connections, console.pid, extra=extra)
@@ -269,7 +270,8 @@ def headless_memory(tools, rows, connections):
     folder = tools.temp / "memory"
     workdir = prepare_workdir(folder)
     tcp_port, udp_port = free_port("tcp"), free_port("udp")
-    settings = settings_file(tools.temp / "memory.ini", tcp_port, udp_port)
+    settings = settings_file(tools.temp / "memory.ini", tcp_port, udp_port,
+                             source_cap=NAT_SOURCE_CAP)
     with Console(tools.console, workdir, settings) as console:
         summary = run_sim(tools.sim, "tcp", f"127.0.0.1:{tcp_port}", rows, connections)
         shown = console.get("SG.RowCount") - 2
@@ -288,7 +290,8 @@ def window_memory(tools, rows, connections):
     folder = tools.temp / "window"
     workdir = prepare_workdir(folder)
     tcp_port, udp_port = free_port("tcp"), free_port("udp")
-    settings = settings_file(tools.temp / "window.ini", tcp_port, udp_port)
+    settings = settings_file(tools.temp / "window.ini", tcp_port, udp_port,
+                             source_cap=NAT_SOURCE_CAP)
     out, err = tools.temp / "window.out", tools.temp / "window.err"
     with open(out, "wb") as out_file, open(err, "wb") as err_file:
         wrapper = subprocess.Popen(["xvfb-run", "-a", str(tools.console), "--workdir", str(workdir), "--settings",
@@ -346,7 +349,8 @@ def stop_group(process):
 def start_up_ms(tools, folder, prefilled):
     """exec to the ready line, in ms, with both servers connecting at start."""
     workdir = prepare_workdir(folder, prefilled)
-    settings = settings_file(folder.parent / f"{folder.name}.ini", free_port("tcp"), free_port("udp"))
+    settings = settings_file(folder.parent / f"{folder.name}.ini", free_port("tcp"), free_port("udp"),
+                             source_cap=NAT_SOURCE_CAP)
     began = time.perf_counter()
     process = subprocess.Popen([str(tools.console), "--headless", "--workdir", str(workdir), "--settings",
                                 str(settings)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,

@@ -15,7 +15,8 @@ import time
 
 from driver.figures import (Figure, Section, console_run, loss_text, median, ms, per_second, ratio, sim_line,
                             stop_group, us, verdict)
-from driver.peers import BenchError, Console, count_lines, free_port, prepare_workdir, settings_file, wait_until
+from driver.peers import (NAT_SOURCE_CAP, BenchError, Console, count_lines, free_port, prepare_workdir, settings_file,
+                          wait_until)
 
 PREFIX = "bench"
 
@@ -146,7 +147,8 @@ def report_delays(tools, folder, reports):
     (after the line) to the subscriber."""
     workdir = prepare_workdir(folder)
     tcp_port = free_port("tcp")
-    settings = settings_file(folder.parent / f"{folder.name}.ini", tcp_port, free_port("udp"))
+    settings = settings_file(folder.parent / f"{folder.name}.ini", tcp_port, free_port("udp"),
+                             source_cap=NAT_SOURCE_CAP)
     with Mosquitto(folder.parent / f"{folder.name}-broker") as broker, \
             Subscriber(broker, folder.parent / f"{folder.name}.sub") as subscriber, \
             Console(tools.console, workdir, settings, ["--mqtt", broker.url]):

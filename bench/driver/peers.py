@@ -102,10 +102,17 @@ def prepare_workdir(folder, prefilled_lines=0, accounts=range(1000, 1300)):
     return folder
 
 
-def settings_file(path, tcp_port=None, udp_port=None, dc09_port=None):
+# The simulator's panels all come from 127.0.0.1, as panels behind a NAT do:
+# the figures raise the cap per address for them as an installer does for a
+# NAT; the hostile loads keep the default.
+NAT_SOURCE_CAP = 300
+
+
+def settings_file(path, tcp_port=None, udp_port=None, dc09_port=None, source_cap=None):
     """Settings that connect the servers at start on the given ports (the DC-09
     input on a free one unless given); without ports, the first-start
-    defaults (nothing connects)."""
+    defaults (nothing connects). source_cap: the connections one address may
+    hold, when not the console's default."""
     lines = ["[General]"]
     if tcp_port is not None:
         lines += [
@@ -114,10 +121,9 @@ def settings_file(path, tcp_port=None, udp_port=None, dc09_port=None):
             f"EDIT_PORT_UDP.Text={udp_port}",
             f"EDIT_PORT_DC09.Text={dc09_port or free_port('dc09')}",
             "CB_CON_TCP.Checked=true",
-            # The simulator's panels all come from 127.0.0.1, as panels behind a
-            # NAT do: the cap per address is raised for them as for a NAT.
-            "EDIT_SOURCE_CAP.Text=300",
         ]
+    if source_cap is not None:
+        lines.append(f"EDIT_SOURCE_CAP.Text={source_cap}")
     Path(path).write_text("\n".join(lines) + "\n")
     return Path(path)
 
