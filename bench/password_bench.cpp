@@ -1,12 +1,15 @@
 // Cost of an operator's password: the hash made when it is set and the check
 // at each sign-in, at the cost the console uses. A sign-in must stay well
 // under a second on the desk's computer; the memory is the hash's own
-// (about 64 MiB while it runs, the process's peak resident size shows it).
+// (about 64 MiB while it runs, the process's peak resident size shows it:
+// VmHWM, which starts afresh at exec, unlike getrusage's peak, which keeps
+// the peak of the benchmark driver that started this process).
 #include "core/password_hash.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <fstream>
+#include <string>
 
 using namespace dravnik::core;
 
@@ -14,9 +17,12 @@ namespace {
 
 void peakMemory(benchmark::State& state)
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            state.counters["peak_rss_MiB"] = std::stod(line.substr(6)) / 1024.0; // kB
+        }
+    }
 }
 
 void hashNewPassword(benchmark::State& state)

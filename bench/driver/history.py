@@ -6,6 +6,7 @@ import os
 import random
 import shutil
 import subprocess
+import tempfile
 import time
 
 from driver.figures import Figure, Section, median, mib, ratio, verdict
@@ -40,16 +41,18 @@ def write_year(folder, days, lines_per_day):
 
 
 def timed(command, stdout):
-    """Wall time in seconds and peak resident memory in KiB of one run."""
-    began = time.perf_counter()
-    process = subprocess.Popen(command, stdout=stdout, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.perf_counter() - began
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode not in (0, 1):  # grep -c says 1 when a file has no match
-        raise BenchError(f"{command[0]} ended with {process.returncode}: {process.stderr.read().decode()[:300]}")
-    process.stderr.close()
-    return elapsed, usage.ru_maxrss
+    """Wall time in seconds and peak resident memory in KiB of one run. The
+    peak is GNU time's: a direct child of this Python process keeps the
+    process's own peak as its maximum across its exec, while time's child
+    starts from time's small one."""
+    with tempfile.NamedTemporaryFile() as report:
+        began = time.perf_counter()
+        process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *command], stdout=stdout,
+                                 stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - began
+        if process.returncode not in (0, 1):  # grep -c says 1 when a file has no match
+            raise BenchError(f"{command[0]} ended with {process.returncode}: {process.stderr.decode()[:300]}")
+        return elapsed, int(report.read().split()[-1])
 
 
 def history_search(tools, runs, days=365, lines_per_day=10_000):
