@@ -6,6 +6,7 @@ target_sources(dravnik_receivers PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/screening_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_receiver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/udp_receiver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/waiting_datagrams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_addresses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/server_group.cpp
 )

@@ -1,22 +1,12 @@
 #include "receivers/udp_receiver.h"
 
 #include "receivers/bind_error.h"
-#include "receivers/sender_address.h"
-
-#include <QNetworkDatagram>
+#include "receivers/waiting_datagrams.h"
 
 #include <stdexcept>
 #include <string_view>
 
 namespace dravnik::receivers {
-namespace {
-
-// Longer datagrams are cut to this size, which is no event either.
-constexpr qint64 kMaxDatagramSize = 8192;
-// Datagrams read in one notification at most.
-constexpr int kDatagramsPerTurn = 256;
-
-} // namespace
 
 UdpReceiver::UdpReceiver(ReportRoad& road, SenderGate& gate, QObject* parent)
     : QObject(parent), m_road(road), m_gate(gate)
@@ -41,21 +31,7 @@ void UdpReceiver::stop()
 
 void UdpReceiver::readNext()
 {
-    // Every datagram waiting now goes into this turn's group, and the last
-    // read always finds nothing. Qt marks the socket as holding unread data
-    // at each notification and ignores further ones until a read clears the
-    // mark; a loop that stopped on "nothing pending" without that last read
-    // could leave a mark with nothing behind it, and the receiver would go
-    // deaf for good. The bound keeps a flood from starving the other inputs:
-    // the socket notifies again while more are waiting.
-    for (int taken = 0; taken < kDatagramsPerTurn; ++taken) {
-        const QNetworkDatagram datagram = m_socket.receiveDatagram(kMaxDatagramSize);
-        if (!datagram.isValid()) {
-            return;
-        }
-        if (!m_gate.admits(senderAddress(datagram.senderAddress()))) {
-            continue;
-        }
+    readWaitingDatagrams(m_socket, m_gate, [this](const QNetworkDatagram& datagram) {
         const QByteArray bytes = datagram.data();
         m_road.takeDatagram(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
@@ -69,7 +45,7 @@ void UdpReceiver::readNext()
                 m_garbled += result.outcome == ReportOutcome::Garbled ? 1 : 0;
                 Q_EMIT datagramHandled(result.outcome);
             });
-    }
+    });
 }
 
 } // namespace dravnik::receivers

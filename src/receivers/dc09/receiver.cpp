@@ -2,7 +2,7 @@
 
 #include "receivers/accept_retry.h"
 #include "receivers/bind_error.h"
-#include "receivers/sender_address.h"
+#include "receivers/waiting_datagrams.h"
 
 #include <QDateTime>
 #include <QNetworkDatagram>
@@ -17,7 +17,6 @@
 namespace dravnik::receivers {
 namespace {
 
-constexpr qint64 kMaxDatagramSize = 8192;
 // The fingerprints of journaled messages reach their file this long after at most.
 constexpr int kRecentFlushMilliseconds = 1000;
 constexpr std::string_view kRecentUnwritable =
@@ -155,26 +154,18 @@ void Dc09Receiver::read(Connections::Iterator connection)
 
 void Dc09Receiver::readDatagram()
 {
-    // One datagram per notification, as the other UDP input reads: reading
-    // ahead of Qt's notification can leave the socket deaf.
-    const QNetworkDatagram datagram = m_udp.receiveDatagram(kMaxDatagramSize);
-    if (!datagram.isValid()) {
-        return;
-    }
-    const QHostAddress sender = datagram.senderAddress();
-    if (!m_gate.admits(senderAddress(sender))) {
-        return;
-    }
-    const QByteArray bytes = datagram.data();
-    const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
-    const Link link{[this, sender, senderPort](const std::string& answer) {
-                        const auto size = static_cast<qint64>(answer.size());
-                        if (m_udp.writeDatagram(answer.data(), size, sender, senderPort) != size) {
-                            throw std::runtime_error(m_udp.errorString().toStdString());
-                        }
-                    },
-                    [] {}, [](bool) { return false; }};
-    handle(datagramFrame(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), link);
+    readWaitingDatagrams(m_udp, m_gate, [this](const QNetworkDatagram& datagram) {
+        const QByteArray bytes = datagram.data();
+        const Link link{[this, sender = datagram.senderAddress(),
+                         senderPort = static_cast<quint16>(datagram.senderPort())](const std::string& answer) {
+                            const auto size = static_cast<qint64>(answer.size());
+                            if (m_udp.writeDatagram(answer.data(), size, sender, senderPort) != size) {
+                                throw std::runtime_error(m_udp.errorString().toStdString());
+                            }
+                        },
+                        [] {}, [](bool) { return false; }};
+        handle(datagramFrame(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), link);
+    });
 }
 
 bool Dc09Receiver::handle(std::string_view frame, const Link& link)
