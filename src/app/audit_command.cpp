@@ -23,23 +23,12 @@ std::string usageText()
 
 int runAuditCommand(const std::vector<std::string>& arguments)
 {
-    const CommandArguments parsed = parseCommandArguments(arguments, false);
-    if (parsed.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
+    const std::variant<std::filesystem::path, int> found = folderOfAction(kCommand, "verify", arguments, usageText());
+    if (const int* status = std::get_if<int>(&found)) {
+        return *status;
     }
-    std::string error = parsed.error;
-    if (error.empty() && (parsed.words.size() != 1 || parsed.words.front() != "verify")) {
-        error = parsed.words.empty() ? "потрібна дія: verify" : "невідома дія: " + parsed.words.front();
-    }
-    if (!error.empty()) {
-        return refuseCommandLine(kCommand, error, usageText());
-    }
-    const std::optional<std::filesystem::path> folder = dataFolder(kCommand, parsed);
-    if (!folder) {
-        return 1;
-    }
-    const core::AuditCheck check = core::verifyAuditLog(*folder);
+    const std::filesystem::path& folder = std::get<std::filesystem::path>(found);
+    const core::AuditCheck check = core::verifyAuditLog(folder);
     if (!check.intact) {
         std::printf("Журнал дій порушено: %s (цілих рядків перед ним: %lld).\n", check.firstBroken.c_str(),
                     check.linesChecked);

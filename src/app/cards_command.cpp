@@ -40,25 +40,14 @@ std::set<std::string> numbersWithCards(const std::filesystem::path& folder)
 
 int runCardsCommand(const std::vector<std::string>& arguments)
 {
-    const CommandArguments parsed = parseCommandArguments(arguments, false);
-    if (parsed.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
+    const std::variant<std::filesystem::path, int> found = folderOfAction(kCommand, "seed", arguments, usageText());
+    if (const int* status = std::get_if<int>(&found)) {
+        return *status;
     }
-    std::string error = parsed.error;
-    if (error.empty() && (parsed.words.size() != 1 || parsed.words.front() != "seed")) {
-        error = parsed.words.empty() ? "потрібна дія: seed" : "невідома дія: " + parsed.words.front();
-    }
-    if (!error.empty()) {
-        return refuseCommandLine(kCommand, error, usageText());
-    }
-    const std::optional<std::filesystem::path> folder = dataFolder(kCommand, parsed);
-    if (!folder) {
-        return 1;
-    }
-    const std::filesystem::path cards = *folder / core::kCardsFolder;
+    const std::filesystem::path& folder = std::get<std::filesystem::path>(found);
+    const std::filesystem::path cards = folder / core::kCardsFolder;
     try {
-        const std::filesystem::path objects = *folder / "Objects.txt";
+        const std::filesystem::path objects = folder / "Objects.txt";
         std::error_code missing;
         const std::string text = std::filesystem::exists(objects, missing) ? core::readWholeFile(objects) : "";
         std::filesystem::create_directory(cards);

@@ -50,4 +50,26 @@ std::optional<std::filesystem::path> dataFolder(std::string_view command, const 
     return folder;
 }
 
+std::variant<std::filesystem::path, int> folderOfAction(std::string_view command, std::string_view action,
+                                                        const std::vector<std::string>& arguments,
+                                                        const std::string& usage)
+{
+    const CommandArguments parsed = parseCommandArguments(arguments, false);
+    if (parsed.help) {
+        std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
+    std::string error = parsed.error;
+    if (error.empty() && (parsed.words.size() != 1 || parsed.words.front() != action)) {
+        error = parsed.words.empty() ? "потрібна дія: " + std::string(action) : "невідома дія: " + parsed.words.front();
+    }
+    if (!error.empty()) {
+        return refuseCommandLine(command, error, usage);
+    }
+    if (std::optional<std::filesystem::path> folder = dataFolder(command, parsed)) {
+        return *std::move(folder);
+    }
+    return 1;
+}
+
 } // namespace dravnik::app

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace dravnik::app {
@@ -30,5 +31,13 @@ int refuseCommandLine(std::string_view command, const std::string& error, const 
 
 // The data folder the arguments name; nullopt, after telling so, when it is not a folder.
 std::optional<std::filesystem::path> dataFolder(std::string_view command, const CommandArguments& arguments);
+
+// A command of one action and no options but --workdir ("dravnik audit
+// verify", "dravnik cards seed"): its data folder, or the exit status to end
+// with (0 after the usage was asked for, 1 no folder, 2 a command line it
+// refuses, each told).
+std::variant<std::filesystem::path, int> folderOfAction(std::string_view command, std::string_view action,
+                                                        const std::vector<std::string>& arguments,
+                                                        const std::string& usage);
 
 } // namespace dravnik::app

@@ -217,6 +217,37 @@ TEST_F(Dc09ReceiverTest, EncryptedOverUdpWithTheKeyFileReadAtTheTickAfterItChang
     EXPECT_EQ(rows().size(), 1U);
 }
 
+TEST_F(Dc09ReceiverTest, DatagramsArrivingTogetherAreJournaledTogetherAndEachAnsweredToItsSender)
+{
+    // Two panels send twenty each before the receiver reads any: the answers
+    // of one turn's group must each go to the sender of its message.
+    QUdpSocket panels[2];
+    std::string expected[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_TRUE(panels[p].bind(QHostAddress::LocalHost, 0));
+        const std::string account = p == 0 ? "1234" : "5678";
+        for (int i = 1; i <= 20; ++i) {
+            char sequence[8];
+            std::snprintf(sequence, sizeof sequence, "%04d", i);
+            panels[p].writeDatagram(q(message("SIA-DCS", sequence, account, "#" + account + "|NBA" + sequence)),
+                                    QHostAddress::LocalHost, receiver.port());
+            expected[p] += ack(sequence, account);
+        }
+    }
+    std::string answered[2];
+    ASSERT_TRUE(waitFor([&] {
+        for (int p = 0; p < 2; ++p) {
+            while (panels[p].hasPendingDatagrams()) {
+                answered[p] += panels[p].receiveDatagram().data().toStdString();
+            }
+        }
+        return answered[0].size() >= expected[0].size() && answered[1].size() >= expected[1].size();
+    }));
+    EXPECT_EQ(answered[0], expected[0]);
+    EXPECT_EQ(answered[1], expected[1]);
+    EXPECT_EQ(journal.lineCount(), 40);
+}
+
 TEST_F(Dc09ReceiverTest, NoAcknowledgementWithoutTheJournal)
 {
     std::filesystem::remove(dir / "events.txt");
