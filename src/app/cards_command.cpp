@@ -2,7 +2,7 @@
 
 #include "app/command_arguments.h"
 #include "core/card_book.h"
-#include "core/card_seed.h"
+#include "core/card_drafts.h"
 #include "core/durable_file.h"
 
 #include <cstdio>
@@ -16,7 +16,7 @@ constexpr std::string_view kCommand = "cards";
 
 std::string usageText()
 {
-    return "Використання: dravnik cards seed [--workdir ТЕКА]\n"
+    return "Використання: dravnik cards make [--workdir ТЕКА]\n"
            "Створює в теці Cards картку для кожного об'єкта з Objects.txt (адреса, рядок нагляду),\n"
            "що ще не має картки, з назвою й адресою. Наявні картки не змінює.\n\n"
            "Код виходу: 0 — зроблено, 1 — файл не прочитано або не записано, 2 — помилка\n"
@@ -40,7 +40,7 @@ std::set<std::string> numbersWithCards(const std::filesystem::path& folder)
 
 int runCardsCommand(const std::vector<std::string>& arguments)
 {
-    const std::variant<std::filesystem::path, int> found = folderOfAction(kCommand, "seed", arguments, usageText());
+    const std::variant<std::filesystem::path, int> found = folderOfAction(kCommand, "make", arguments, usageText());
     if (const int* status = std::get_if<int>(&found)) {
         return *status;
     }
@@ -54,7 +54,7 @@ int runCardsCommand(const std::vector<std::string>& arguments)
         const std::set<std::string> existing = numbersWithCards(cards);
         int made = 0;
         int kept = 0;
-        for (const auto& [account, card] : core::seedCards(text)) {
+        for (const auto& [account, card] : core::draftCards(text)) {
             if (existing.contains(core::cardNumber(account))) {
                 ++kept;
                 continue;

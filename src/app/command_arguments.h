@@ -33,7 +33,7 @@ int refuseCommandLine(std::string_view command, const std::string& error, const 
 std::optional<std::filesystem::path> dataFolder(std::string_view command, const CommandArguments& arguments);
 
 // A command of one action and no options but --workdir ("dravnik audit
-// verify", "dravnik cards seed"): its data folder, or the exit status to end
+// verify", "dravnik cards make"): its data folder, or the exit status to end
 // with (0 after the usage was asked for, 1 no folder, 2 a command line it
 // refuses, each told).
 std::variant<std::filesystem::path, int> folderOfAction(std::string_view command, std::string_view action,

@@ -65,11 +65,11 @@ std::optional<GatedAction> settingAction(std::string_view control, bool checked)
     if (control == poll.checkBox || control == poll.edit) {
         return GatedAction{OperatorAction::Poll, word::kPoll};
     }
-    const bool command = std::any_of(receivers::kCommands.begin() + 1, receivers::kCommands.end(),
-                                     [control](const receivers::CommandSpec& spec) {
-                                         return control == spec.checkBox || control == spec.edit;
-                                     });
-    if (command) {
+    const bool groupCommand = std::any_of(receivers::kCommands.begin() + 1, receivers::kCommands.end(),
+                                          [control](const receivers::OneShotCommand& command) {
+                                              return control == command.checkBox || control == command.edit;
+                                          });
+    if (groupCommand) {
         return GatedAction{OperatorAction::CommandGroup, word::kCommand};
     }
     if (control == "CB_MqttOn") {

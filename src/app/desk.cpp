@@ -3,7 +3,7 @@
 #include "app/open_secrets.h"
 #include "app/table_layout.h"
 #include "app/window_controls.h"
-#include "core/card_seed.h"
+#include "core/card_drafts.h"
 #include "core/cp1251.h"
 #include "core/decoder_controls.h"
 #include "core/password_hash.h"
@@ -607,9 +607,9 @@ std::string Desk::cardText(std::string_view account) const
     }
     core::ObjectCard card;
     card.address = core::cp1251ToUtf8(m_objects.FindObjectAddress(account));
-    for (const auto& [number, seeded] : core::seedCards(m_objects.file().text())) {
+    for (const auto& [number, drafted] : core::draftCards(m_objects.file().text())) {
         if (core::cardNumber(number) == core::cardNumber(account)) {
-            card = seeded;
+            card = drafted;
         }
     }
     return core::writeObjectCard(card);
@@ -729,7 +729,7 @@ void Desk::tellAwaitingStay()
 void Desk::showCommandGroup()
 {
     m_controls.setVisible(m_controls.at("sGroupBox_ArmDi__"), true);
-    for (const receivers::CommandSpec& command : receivers::kCommands) {
+    for (const receivers::OneShotCommand& command : receivers::kCommands) {
         m_controls.setVisible(m_controls.at(command.checkBox), true);
         m_controls.setVisible(m_controls.at(command.edit), true);
     }

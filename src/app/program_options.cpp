@@ -62,7 +62,7 @@ std::string usageText()
            "       dravnik history [options]   search the journal and History (see dravnik history --help)\n"
            "       dravnik operators ...       manage the operators (see dravnik operators --help)\n"
            "       dravnik audit verify        check the operator-action log (see dravnik audit --help)\n"
-           "       dravnik cards seed          a card for every object without one (see dravnik cards --help)\n"
+           "       dravnik cards make          a card for every object without one (see dravnik cards --help)\n"
            "Operator console of an alarm monitoring desk.\n\n"
            "  --headless           run without a window: events as JSON lines on stdout,\n"
            "                       operator commands as lines on stdin\n"

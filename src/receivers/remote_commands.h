@@ -12,7 +12,7 @@
 namespace dravnik::receivers {
 
 // One of the nine one-shot commands an operator can queue for an object.
-struct CommandSpec {
+struct OneShotCommand {
     const char* checkBox;
     const char* edit;
     const char* caption;
@@ -21,7 +21,7 @@ struct CommandSpec {
 };
 
 // In precedence order: the order in which they are matched.
-inline constexpr std::array<CommandSpec, 9> kCommands = {{
+inline constexpr std::array<OneShotCommand, 9> kCommands = {{
     {"sCheckBox_Opros", "Edit_Opros", "Опитати:", '\x00', "6AA"},
     {"sCheckBox_Arm", "Edit_Arm", "Поставити:", '\xA1', "6AB"},
     {"sCheckBox_DiaArm", "Edit_DiaArm", "Зняти:", '\xA2', "6AC"},

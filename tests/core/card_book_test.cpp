@@ -1,6 +1,6 @@
 #include "core/alarm_plan.h"
 #include "core/card_book.h"
-#include "core/card_seed.h"
+#include "core/card_drafts.h"
 #include "core/status_bar.h"
 #include "support/temp_dir.h"
 
@@ -105,7 +105,7 @@ TEST_F(CardBookTest, AnAlarmsPlanFollowsItsKindAndTheSupervisionTicksLossHasItsO
     EXPECT_FALSE(alarmPlanOf(book, "not a journal line"));
 }
 
-TEST(CardSeed, EveryObjectOfTheObjectFileOnceWithItsNameAndAddress)
+TEST(CardDrafts, EveryObjectOfTheObjectFileOnceWithItsNameAndAddress)
 {
     // Windows-1251: "вул. Садова 12", "Магазин".
     const std::string objects = "@5555  \xE2\xF3\xEB. \xD1\xE0\xE4\xEE\xE2\xE0 12\r\n"
@@ -113,7 +113,7 @@ TEST(CardSeed, EveryObjectOfTheObjectFileOnceWithItsNameAndAddress)
                                 ":1234 \xCC\xE0\xE3\xE0\xE7\xE8\xED    010\r\n"
                                 "a note\r\n"
                                 "@1234  \r\n";
-    const auto cards = seedCards(objects);
+    const auto cards = draftCards(objects);
     ASSERT_EQ(cards.size(), 2U);
     EXPECT_EQ(cards[0].first, "5555");
     EXPECT_EQ(cards[0].second.address, "вул. Садова 12");

@@ -356,16 +356,16 @@ TEST(AuditVerifyCommand, ExitCodesForAnIntactAndABrokenLog)
     EXPECT_NE(result.err.find("теки немає"), std::string::npos) << result.err;
 }
 
-TEST(CardsCommand, SeedMakesACardForEveryObjectWithoutOneAndLeavesTheOthers)
+TEST(CardsCommand, MakeGivesACardToEveryObjectWithoutOneAndLeavesTheOthers)
 {
     TempDir dir;
     // Windows-1251, as the operator's Objects.txt is: "вул. Садова 12".
     dir.write("Objects.txt", "@5555  \xE2\xF3\xEB. \xD1\xE0\xE4\xEE\xE2\xE0 12\r\n:5555 Shop       00A\r\n:1234 Bank       010\r\n");
     std::filesystem::create_directory(dir / "Cards");
     dir.write("Cards/001234.ini", "[object]\nname=Банк, уже описаний\n");
-    const QStringList seed{QStringLiteral("cards"), QStringLiteral("seed"), QStringLiteral("--workdir"), q(dir.path())};
+    const QStringList make{QStringLiteral("cards"), QStringLiteral("make"), QStringLiteral("--workdir"), q(dir.path())};
 
-    const Outcome first = run(seed);
+    const Outcome first = run(make);
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_NE(first.out.find("Створено карток: 1; уже мали картку: 1"), std::string::npos) << first.out;
     const std::string made = readFile(dir / "Cards/5555.ini");
@@ -374,7 +374,7 @@ TEST(CardsCommand, SeedMakesACardForEveryObjectWithoutOneAndLeavesTheOthers)
     EXPECT_EQ(readFile(dir / "Cards/001234.ini"), "[object]\nname=Банк, уже описаний\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "Cards/1234.ini"));
 
-    const Outcome again = run(seed);
+    const Outcome again = run(make);
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_NE(again.out.find("Створено карток: 0; уже мали картку: 2"), std::string::npos) << again.out;
     EXPECT_EQ(readFile(dir / "Cards/5555.ini"), made);

@@ -186,7 +186,7 @@ void CardPanel::fill(int row)
                                  "cardEvent"));
     if (card == nullptr) {
         m_content->addWidget(wrapped(QStringLiteral("Картки немає. Створіть Cards/%1.ini (див. посібник) або "
-                                                    "скористайтеся «dravnik cards seed».")
+                                                    "скористайтеся «dravnik cards make».")
                                          .arg(text(plan.account)),
                                      "cardMissing"));
     }

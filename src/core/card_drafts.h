@@ -13,6 +13,6 @@ namespace dravnik::core {
 // (Windows-1251) gives an address or a supervision line, in the order the
 // file first names it, with the address and the supervision line's name
 // filled in.
-std::vector<std::pair<std::string, ObjectCard>> seedCards(std::string_view objectsText);
+std::vector<std::pair<std::string, ObjectCard>> draftCards(std::string_view objectsText);
 
 } // namespace dravnik::core

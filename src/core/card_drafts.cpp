@@ -1,4 +1,4 @@
-#include "core/card_seed.h"
+#include "core/card_drafts.h"
 
 #include "core/cp1251.h"
 #include "core/text_lines.h"
@@ -6,7 +6,7 @@
 #include <algorithm>
 
 namespace dravnik::core {
-std::vector<std::pair<std::string, ObjectCard>> seedCards(std::string_view objectsText)
+std::vector<std::pair<std::string, ObjectCard>> draftCards(std::string_view objectsText)
 {
     std::vector<std::pair<std::string, ObjectCard>> cards;
     const auto cardOf = [&cards](std::string_view account) -> ObjectCard& {
