@@ -78,6 +78,7 @@ Desk::Desk(Environment environment)
             QMetaObject::invokeMethod(&m_context, std::move(task), Qt::QueuedConnection);
         });
     m_road->keepLinksIn(m_links);
+    m_road->followJournaled([this](const std::vector<std::string>& lines) { m_schedules.reported(lines); });
     m_servers = std::make_unique<receivers::ServerGroup>(m_controls, *m_road, m_senderGate, m_siaKeys, m_warnings,
                                                          m_env.dialogs, m_sounds);
     m_serialReceiver =
@@ -209,6 +210,7 @@ void Desk::FormCreate()
     prepareEventTable(m_table);
     // Before any new report: what waited when the console stopped waits again.
     m_awaitingKeeper.restore();
+    m_schedules.load();
 
     try {
         m_supervision->LoadSupervisionList();
@@ -224,6 +226,7 @@ void Desk::watchDataFiles()
     m_senderGate.secondPassed();
     m_siaKeys.secondPassed();
     m_cards.secondPassed();
+    m_schedules.secondPassed();
     if (m_objects.refresh()) {
         m_warnings.set(kObjectFileSlot, core::unreadableText(m_objects.file()));
     }

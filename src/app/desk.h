@@ -35,6 +35,7 @@
 #include "receivers/server_group.h"
 #include "retransmit/retransmitter.h"
 #include "supervision/history_autosave.h"
+#include "supervision/schedule_watch.h"
 #include "supervision/second_tick.h"
 #include "supervision/supervision_list.h"
 #include "supervision/table_files.h"
@@ -219,6 +220,8 @@ private:
     receivers::RemoteCommands m_commands;
     std::unique_ptr<supervision::SupervisionList> m_supervision;
     std::unique_ptr<receivers::ReportRoad> m_road;
+    supervision::ScheduleWatch m_schedules{m_cards, m_journal, m_decoder, m_guard, m_warnings, m_env.clock,
+                                           std::filesystem::path(".")};
     receivers::SenderGate m_senderGate{m_warnings};
     receivers::SiaKeyFile m_siaKeys{m_warnings};
     std::unique_ptr<receivers::ServerGroup> m_servers;

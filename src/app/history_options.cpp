@@ -7,7 +7,7 @@
 namespace dravnik::app {
 namespace {
 
-constexpr std::string_view kPorts[] = {"TCP", "COM", "GRF", "TST", "SIA"};
+constexpr std::string_view kPorts[] = {"TCP", "COM", "GRF", "TST", "SIA", "SCH"};
 
 std::string upper(std::string text)
 {
@@ -74,7 +74,7 @@ std::string addPorts(core::HistoryFilter& filter, const std::string& value)
     for (const std::string& name : items(value)) {
         const std::string port = upper(name);
         if (std::find(std::begin(kPorts), std::end(kPorts), port) == std::end(kPorts)) {
-            return "невідомий порт: " + name + " (можна: TCP, COM, GRF, TST, SIA)";
+            return "невідомий порт: " + name + " (можна: TCP, COM, GRF, TST, SIA, SCH)";
         }
         filter.ports.push_back(port);
     }
@@ -161,7 +161,7 @@ std::string historyUsageText()
            "  --kind ВИДИ         alarm, supervisory, trouble, open-close, bypass, test, other\n"
            "                      (через кому або кілька разів)\n"
            "  --code КОД          E130, R401 або 130 для будь-якої ознаки (можна кілька разів)\n"
-           "  --port ПОРТ         TCP, COM, GRF, TST, SIA (через кому або кілька разів)\n"
+           "  --port ПОРТ         TCP, COM, GRF, TST, SIA, SCH (через кому або кілька разів)\n"
            "  --format ФОРМАТ     table, csv (UTF-8, ';') або json (рядок на подію);\n"
            "                      типово таблиця в терміналі, інакше CSV\n\n"
            "Код виходу: 0 — пошук виконано (також коли нічого не знайдено), 1 — файли журналу\n"

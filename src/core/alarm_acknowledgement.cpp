@@ -52,18 +52,19 @@ std::string AlarmAcknowledgement::journalLineOf(const ShownEvent& event) const
     return composeJournalLine(m_journal.lastAppendTime(), journalPrefix(event.tag), event.line);
 }
 
-bool AlarmAcknowledgement::waitsFor(int category, bool restore) const
+bool AlarmAcknowledgement::waitsFor(PortTag tag, int category, bool restore) const
 {
-    return m_enabled.checked && !restore && (category == kAlarmCategory || category == kTroubleCategory);
+    return m_enabled.checked && !restore &&
+           (category == kAlarmCategory || category == kTroubleCategory || isScheduleLine(tag));
 }
 
 void AlarmAcknowledgement::eventShown(const ShownEvent& event)
 {
-    if (event.restored || !waitsFor(event.category, event.restore)) {
+    if (event.restored || !waitsFor(event.tag, event.category, event.restore)) {
         return;
     }
     const std::uint64_t id = m_nextId++;
-    m_awaiting.push_back({id, event.category == kAlarmCategory, journalLineOf(event), event.when});
+    m_awaiting.push_back({id, event.category != kTroubleCategory, journalLineOf(event), event.when});
     m_table.setAwaiting(event.row, id);
     // The row has just made its own sound: the next call is a period away.
     m_lastCall = event.when;

@@ -48,7 +48,7 @@ public:
     void eventShown(const ShownEvent& event);
 
     // Whether a shown event of this kind starts to wait now.
-    bool waitsFor(int category, bool restore) const;
+    bool waitsFor(PortTag tag, int category, bool restore) const;
     // An alarm that waited when the console last stopped waits again, on
     // its row (0 when it has none in the table). It waits whatever the
     // settings say now: it waited before.

@@ -75,7 +75,8 @@ std::vector<AwaitingAlarm> AwaitingKeeper::journaledSince(const FollowerMark& ma
             continue;
         }
         const EventLook look = lookOfEvent(record->key);
-        if (m_decoder.shows(look.category) && m_alarms.waitsFor(look.category, look.restore)) {
+        const PortTag tag = portTagOf(record->tag);
+        if (m_decoder.showsEvent(tag, look) && m_alarms.waitsFor(tag, look.category, look.restore)) {
             alarms.push_back({record->when, line});
         }
     }

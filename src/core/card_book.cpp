@@ -71,7 +71,7 @@ void CardBook::secondPassed()
         }
     }
     for (const auto& [number, path] : present) {
-        Entry& entry = m_cards.try_emplace(number, Entry{WatchedFile(path), {}, {}, false, {}}).first->second;
+        Entry& entry = m_cards.try_emplace(number, Entry{WatchedFile(path), {}, {}, {}, false, {}}).first->second;
         // The first look at a card always reads it; a reading of the same
         // text (a file read again while its stamp settles) changes nothing.
         if (entry.file.refresh() && refresh(entry)) {
@@ -94,6 +94,7 @@ bool CardBook::refresh(Entry& entry)
     switch (entry.file.state()) {
     case WatchedFile::State::Missing:
         entry.card = {};
+        entry.schedule.reset();
         entry.readable = false;
         entry.problem.clear();
         return readableBefore || !problemBefore.empty();
@@ -106,6 +107,13 @@ bool CardBook::refresh(Entry& entry)
     entry.text = entry.file.text();
     CardReading reading = readObjectCard(entry.text);
     entry.card = std::move(reading.card);
+    entry.schedule.reset();
+    // An empty [schedule] is a card not yet filled in, not an object closed every day.
+    if (const auto* lines = entry.card.section("schedule"); lines != nullptr && !lines->empty()) {
+        ScheduleReading schedule = readOpeningSchedule(*lines);
+        entry.schedule = std::move(schedule.schedule);
+        reading.problems.insert(reading.problems.end(), schedule.problems.begin(), schedule.problems.end());
+    }
     entry.readable = true;
     entry.problem = reading.problems.empty() ? std::string() : name + ", " + reading.problems.front();
     if (reading.problems.size() > 1) {
@@ -145,6 +153,22 @@ std::string CardBook::eventName(std::string_view account, std::string_view shown
         return {};
     }
     return namesAUser(shownKey) ? card->userName(zone) : card->zoneName(zone);
+}
+
+const OpeningSchedule* CardBook::scheduleOf(std::string_view account) const
+{
+    const auto it = m_cards.find(cardNumber(account));
+    return it == m_cards.end() || !it->second.readable || !it->second.schedule ? nullptr : &*it->second.schedule;
+}
+
+void CardBook::forEachSchedule(
+    const std::function<void(const std::string& number, const OpeningSchedule&)>& visit) const
+{
+    for (const auto& [number, entry] : m_cards) {
+        if (entry.readable && entry.schedule) {
+            visit(number, *entry.schedule);
+        }
+    }
 }
 
 std::filesystem::path CardBook::fileOf(std::string_view account) const

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/object_card.h"
+#include "core/opening_schedule.h"
 #include "core/status_warnings.h"
 #include "core/watched_file.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,6 +34,11 @@ public:
     // closings; empty when it gives none.
     std::string eventName(std::string_view account, std::string_view shownKey, std::string_view zone) const;
 
+    // The opening schedule the object's card gives, or nullptr.
+    const OpeningSchedule* scheduleOf(std::string_view account) const;
+    // Every object whose card gives an opening schedule, by its number.
+    void forEachSchedule(const std::function<void(const std::string& number, const OpeningSchedule&)>& visit) const;
+
     // The file that holds (or would hold) the object's card.
     std::filesystem::path fileOf(std::string_view account) const;
     const std::filesystem::path& folder() const { return m_folder; }
@@ -41,6 +48,7 @@ private:
         WatchedFile file;
         std::string text; // of the card's last reading
         ObjectCard card;
+        std::optional<OpeningSchedule> schedule; // of its [schedule] section
         bool readable = false;
         std::string problem; // for the warning panel; empty when none
     };

@@ -38,10 +38,19 @@ EventDecoder::EventDecoder(EventTable& table, ObjectFile& objects, const Journal
 
 void EventDecoder::AddEvent(PortTag tag, std::string_view line, const std::vector<std::string>& links)
 {
-    show(tag, line, [this, line, &links] {
-        return EventContext{m_clock.now(), cp1251ToUtf8(m_objects.FindObjectAddress(account(line))),
-                            m_journal.JournalLineCount(), {}, links};
-    });
+    show(tag, line, [this, line, &links] { return contextOf(line, m_clock.now(), links); });
+}
+
+void EventDecoder::AddEventAt(PortTag tag, std::string_view line, const LocalDateTime& when)
+{
+    show(tag, line, [this, line, &when] { return contextOf(line, when, {}); });
+}
+
+EventContext EventDecoder::contextOf(std::string_view line, const LocalDateTime& when,
+                                     std::vector<std::string> links) const
+{
+    return EventContext{when, cp1251ToUtf8(m_objects.FindObjectAddress(account(line))), m_journal.JournalLineCount(),
+                        {}, std::move(links)};
 }
 
 int EventDecoder::ShowEvent(PortTag tag, std::string_view line, const EventContext& context)
@@ -63,12 +72,17 @@ bool EventDecoder::shows(int category) const
            m_visible[static_cast<std::size_t>(category - 1)]->checked;
 }
 
+bool EventDecoder::showsEvent(PortTag tag, const EventLook& look) const
+{
+    return shows(look.category) || isScheduleLine(tag);
+}
+
 int EventDecoder::show(PortTag tag, std::string_view line, const std::function<EventContext()>& context)
 {
     const EventLook look = lookOfEvent(eventKey(line));
     int shownRow = 0;
 
-    if (shows(look.category)) {
+    if (showsEvent(tag, look)) {
         const CategorySounds& sounds = kSounds[look.category - 1];
         const int target = m_table.rowCount() - 1;
         const EventContext shown = context();

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/controls.h"
+#include "core/event_look.h"
 #include "core/event_table.h"
 #include "core/journal.h"
 #include "core/object_file.h"
@@ -55,6 +56,8 @@ public:
     // The time now, the address from the object file, the journal's count,
     // and the links that came with the report.
     void AddEvent(PortTag tag, std::string_view line, const std::vector<std::string>& links = {});
+    // The same for a line journaled with a time of its own (JournalAppendAt).
+    void AddEventAt(PortTag tag, std::string_view line, const LocalDateTime& when);
     // A report shown as the desk showed it. Returns its row, 0 when its
     // category is hidden from the table.
     int ShowEvent(PortTag tag, std::string_view line, const EventContext& context);
@@ -70,6 +73,8 @@ public:
 
     // Whether rows of this category (1..6) are shown in the table now.
     bool shows(int category) const;
+    // Whether an event of this look from this port gets a row now.
+    bool showsEvent(PortTag tag, const EventLook& look) const;
 
     Signal<int> rowFilled; // the row just filled, before the table grows
     Signal<const ShownEvent&> eventShown; // right after rowFilled
@@ -77,6 +82,7 @@ public:
 private:
     // The context is asked for only when the row is shown.
     int show(PortTag tag, std::string_view line, const std::function<EventContext()>& context);
+    EventContext contextOf(std::string_view line, const LocalDateTime& when, std::vector<std::string> links) const;
 
     EventTable& m_table;
     ObjectFile& m_objects;

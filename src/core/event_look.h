@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/event_table.h"
+#include "core/report_line.h"
 
 #include <string>
 #include <string_view>
@@ -24,5 +25,11 @@ struct EventLook {
 // key: qualifier and code as received (report line positions 12-15), e.g.
 // "E130", or "1130", which shows as E130.
 EventLook lookOfEvent(std::string_view key);
+
+// The lines the desk raises from the objects' opening schedules (SCH):
+// openings and closings are often hidden as routine, but their exceptions
+// and restores are shown whatever the category's box says, and the
+// exceptions wait for acknowledgement like alarms.
+inline bool isScheduleLine(PortTag tag) { return tag == PortTag::Sch; }
 
 } // namespace dravnik::core

@@ -50,7 +50,7 @@ struct HistoryFilter {
     std::optional<CalendarDate> to;    // inclusive
     unsigned kinds = kEveryKind;       // bit c: category c (1..6); bit 0: none of the six
     std::vector<std::string> codes;    // a shown key ("E130", "R401") or a code for every qualifier ("130")
-    std::vector<std::string> ports;    // tags: "TCP", "COM", "GRF", "TST", "SIA"
+    std::vector<std::string> ports;    // tags: "TCP", "COM", "GRF", "TST", "SIA", "SCH"
 
     bool matches(const JournalRecord& record) const;
 };

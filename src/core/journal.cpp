@@ -101,7 +101,15 @@ std::string Journal::load()
     return unfinished;
 }
 
-void Journal::JournalAppendAll(std::span<const JournalEntry> entries)
+void Journal::JournalAppendAll(std::span<const JournalEntry> entries) { append(entries, m_clock.now()); }
+
+void Journal::JournalAppendAt(std::string_view prefix, std::string_view line, const LocalDateTime& when)
+{
+    const JournalEntry entry{prefix, line};
+    append({&entry, 1}, when);
+}
+
+void Journal::append(std::span<const JournalEntry> entries, const LocalDateTime& now)
 {
     try {
         AppendFile file(m_path);
@@ -109,7 +117,6 @@ void Journal::JournalAppendAll(std::span<const JournalEntry> entries)
         const char last = listIsCurrent ? '\n' : file.lastByte();
         const bool endsWithBreak = listIsCurrent ? m_fileEndsWithBreak : (last == '\0' || last == '\n' || last == '\r');
 
-        const LocalDateTime now = m_clock.now();
         std::vector<std::string> added;
         added.reserve(entries.size());
         // A hand-edited file may lack its last line break; never glue a

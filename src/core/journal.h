@@ -48,6 +48,9 @@ public:
     // Appends the lines of several reports, in order, with one write and one
     // sync: all are on disk when it returns, or (FileError) none is.
     void JournalAppendAll(std::span<const JournalEntry> entries);
+    // Appends a line the desk raised itself about an earlier moment (a
+    // deadline missed while the console was down), stamped with that moment.
+    void JournalAppendAt(std::string_view prefix, std::string_view line, const LocalDateTime& when);
 
     const std::vector<std::string>& lines() const { return m_lines; } // sMemoOpis
     // The time written in every line of the latest append: with the report,
@@ -75,6 +78,7 @@ public:
     Signal<bool> healthChanged;    // the file became (un)available
 
 private:
+    void append(std::span<const JournalEntry> entries, const LocalDateTime& when);
     void adopt(std::string_view content, const FileStamp& stamp);
     void setHealthy(bool healthy);
 

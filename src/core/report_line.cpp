@@ -80,13 +80,14 @@ std::string_view tagText(PortTag tag)
     case PortTag::Tst: return "TST";
     case PortTag::Srv: return "SRV";
     case PortTag::Sia: return "SIA";
+    case PortTag::Sch: return "SCH";
     }
     return {};
 }
 
 PortTag portTagOf(std::string_view text)
 {
-    for (const PortTag tag : {PortTag::Tcp, PortTag::Com, PortTag::Grf, PortTag::Tst, PortTag::Sia}) {
+    for (const PortTag tag : {PortTag::Tcp, PortTag::Com, PortTag::Grf, PortTag::Tst, PortTag::Sia, PortTag::Sch}) {
         if (tagText(tag) == text) {
             return tag;
         }
@@ -103,6 +104,7 @@ std::string_view journalPrefix(PortTag tag)
     case PortTag::Tst: return " TST: ";
     case PortTag::Srv: return {};
     case PortTag::Sia: return " SIA: ";
+    case PortTag::Sch: return " SCH: ";
     }
     return {};
 }

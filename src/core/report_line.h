@@ -45,7 +45,7 @@ bool isRestore(std::string_view line); // shown qualifier "R", upper case only
 bool isReceiverHeartbeat(std::string_view frame);
 
 // Where a report came from.
-enum class PortTag { Tcp, Com, Grf, Tst, Srv, Sia };
+enum class PortTag { Tcp, Com, Grf, Tst, Srv, Sia, Sch };
 
 std::string_view tagText(PortTag tag);       // "TCP", "COM", ...
 std::string_view journalPrefix(PortTag tag); // " TCP: "; empty for SRV, which is never journaled

@@ -96,6 +96,9 @@ std::string unreadableText(const WatchedFile& file)
 
 std::string badLinesText(const WatchedFile& file, const std::vector<int>& lineNumbers)
 {
+    if (lineNumbers.empty()) {
+        return {};
+    }
     std::string text = file.path().filename().string() + ": незрозумілі рядки ";
     for (std::size_t i = 0; i < lineNumbers.size(); ++i) {
         text += (i == 0 ? "" : ", ") + std::to_string(lineNumbers[i]);

@@ -65,7 +65,7 @@ private:
 std::string unreadableText(const WatchedFile& file);
 
 // For the warning panel: "Allowed.txt: незрозумілі рядки 2, 4", the lines
-// (numbered from 1) its owner could not read.
+// (numbered from 1) its owner could not read; empty when there is none.
 std::string badLinesText(const WatchedFile& file, const std::vector<int>& lineNumbers);
 
 } // namespace dravnik::core

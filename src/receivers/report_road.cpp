@@ -136,8 +136,16 @@ void ReportRoad::serveGroup(std::vector<Waiting>& group)
             }
         }
     }
+    std::vector<std::string> journaled;
     for (Waiting& waiting : group) {
+        if (m_journaled && waiting.result.outcome == ReportOutcome::Accepted) {
+            journaled.push_back(waiting.line);
+        }
         waiting.done(waiting.result);
+    }
+    // After the guard is let go: what the follower journals in turn needs it.
+    if (!journaled.empty()) {
+        m_journaled(journaled);
     }
 }
 

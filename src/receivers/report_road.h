@@ -67,6 +67,11 @@ public:
     using RefusesPlain = std::function<bool(std::string_view account)>;
     void refusePlainReports(RefusesPlain refusesPlain) { m_refusesPlain = std::move(refusesPlain); }
 
+    // Told the report lines of each group once they are journaled and
+    // answered, in journal order (the opening schedules follow them).
+    using Journaled = std::function<void(const std::vector<std::string>& lines)>;
+    void followJournaled(Journaled journaled) { m_journaled = std::move(journaled); }
+
     // Where the links that come with events are kept (Links.txt); without it
     // they are only shown.
     void keepLinksIn(core::LinkLog& links) { m_links = &links; }
@@ -132,6 +137,7 @@ private:
     ResetSupervision m_resetSupervision;
     AtTurnEnd m_atTurnEnd;
     RefusesPlain m_refusesPlain;
+    Journaled m_journaled;
     core::LinkLog* m_links = nullptr;
     std::vector<Waiting> m_waiting; // taken, in arrival order
     bool m_serveDue = false;

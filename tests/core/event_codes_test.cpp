@@ -39,6 +39,13 @@ TEST(EventCodes, DescribesKeysByFullKeyThenCodeThenCategory)
         {"E441", "Постановка в режимі Вдома"},
         {"E573", "Охоронна зона вимкнена"},
         {"E607", "Режим тесту проходом"},
+        // The desk's own schedule exceptions and their restores.
+        {"E451", "Знято з охорони поза розкладом"},
+        {"R451", "Вхід або користувач до встановленого часу"},
+        {"E453", "Не знято з охорони вчасно"},
+        {"R453", "Знято з охорони із запізненням"},
+        {"E454", "Не поставлено під охорону вчасно"},
+        {"R454", "Поставлено під охорону із запізненням"},
     };
     for (const auto& [key, text] : cases) {
         EXPECT_EQ(DescribeEvent(key), text) << key;
@@ -47,7 +54,7 @@ TEST(EventCodes, DescribesKeysByFullKeyThenCodeThenCategory)
 
 TEST(EventCodes, TableHasAllEntriesAndEveryTextFitsTheCodePage)
 {
-    EXPECT_EQ(eventCodeEntryCount(), 236U);
+    EXPECT_EQ(eventCodeEntryCount(), 241U);
     for (int code = 100; code < 700; ++code) {
         const std::string key = "E" + std::to_string(code);
         const std::string text(DescribeEvent(key));
