@@ -1,4 +1,4 @@
-#include "app/viewer_seat.h"
+#include "app/seat/viewer_seat.h"
 #include "mqtt/fake_link.h"
 #include "support/event_loop_wait.h"
 #include "support/fakes.h"

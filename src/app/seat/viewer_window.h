@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/viewer_seat.h"
+#include "app/seat/viewer_seat.h"
 
 #include <QMainWindow>
 

@@ -2,11 +2,11 @@
 #include "app/run_modes.h"
 #include "app/table_events.h"
 #include "app/unix_signals.h"
-#include "app/viewer_seat.h"
+#include "app/seat/viewer_seat.h"
 #include "app/window/app_icon.h"
 #include "app/window/qt_sounds.h"
 #include "app/window/qt_translations.h"
-#include "app/window/viewer_window.h"
+#include "app/seat/viewer_window.h"
 #include "app/window_controls.h"
 #include "mqtt/mosquitto_link.h"
 

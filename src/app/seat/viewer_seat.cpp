@@ -1,4 +1,4 @@
-#include "app/viewer_seat.h"
+#include "app/seat/viewer_seat.h"
 
 #include "app/table_layout.h"
 #include "app/window_controls.h"

@@ -1,4 +1,4 @@
-#include "app/window/viewer_window.h"
+#include "app/seat/viewer_window.h"
 
 #include "app/window/app_icon.h"
 #include "app/window/desk_font.h"
