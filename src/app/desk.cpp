@@ -9,6 +9,7 @@
 #include "core/password_hash.h"
 #include "core/serial_port.h"
 #include "core/text_lines.h"
+#include "mqtt/event_message.h"
 #include "receivers/serial_port_names.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,10 @@ Desk::Desk(Environment environment)
       m_commands(m_controls, m_decoder, m_env.dialogs),
       m_heartbeatTimer(retransmit::Retransmitter::kFirstHeartbeatMilliseconds,
                        [this] { runAction([this] { m_retransmitter->TimerHeartbeatTimer(); }); }),
+      m_sharedQueue(
+          m_alarms, m_warnings, deferOnLoop(),
+          [this](const core::AlarmQueue& queue) { m_publisher->queueChanged(mqtt::queueMessage(queue.ordered())); },
+          std::filesystem::path(core::kPrioritiesFileName)),
       m_saveHistoryTimer(1000,
                          [this] {
                              m_tick->TimerSaveHistoryTimer();
@@ -211,6 +216,7 @@ void Desk::FormCreate()
     // Before any new report: what waited when the console stopped waits again.
     m_awaitingKeeper.restore();
     m_schedules.load();
+    m_sharedQueue.start();
 
     try {
         m_supervision->LoadSupervisionList();
@@ -227,6 +233,7 @@ void Desk::watchDataFiles()
     m_siaKeys.secondPassed();
     m_cards.secondPassed();
     m_schedules.secondPassed();
+    m_sharedQueue.secondPassed();
     if (m_objects.refresh()) {
         m_warnings.set(kObjectFileSlot, core::unreadableText(m_objects.file()));
     }

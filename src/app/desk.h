@@ -4,6 +4,7 @@
 #include "app/persisted_settings.h"
 #include "app/qt_interval_timer.h"
 #include "app/settings_store.h"
+#include "app/shared_queue.h"
 #include "app/switched_sounds.h"
 #include "core/ack_log.h"
 #include "core/alarm_acknowledgement.h"
@@ -232,6 +233,7 @@ private:
     std::unique_ptr<retransmit::Retransmitter> m_retransmitter;
     mqtt::MosquittoLink m_mqttLink;
     std::unique_ptr<mqtt::Publisher> m_publisher;
+    SharedQueue m_sharedQueue;
     std::unique_ptr<supervision::HistoryAutosave> m_autosave;
     QtIntervalTimer m_saveHistoryTimer;
     std::unique_ptr<supervision::SecondTick> m_tick;

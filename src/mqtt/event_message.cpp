@@ -160,4 +160,27 @@ std::string objectStateMessage(std::string_view account, std::string_view addres
     return out;
 }
 
+std::string queueMessage(const std::vector<core::QueuedAlarm>& queue)
+{
+    std::string out = "{\"alarms\":[";
+    for (const core::QueuedAlarm& queued : queue) {
+        const std::optional<std::string> report = core::forwardedLine(queued.alarm.journalLine);
+        if (out.back() != '[') {
+            out.push_back(',');
+        }
+        out.push_back('{');
+        text(out, "line", core::cp1251ToUtf8(queued.alarm.journalLine));
+        textOrNull(out, "object", report ? core::cp1251ToUtf8(core::account(*report)) : std::string());
+        textOrNull(out, "event", report ? core::lookOfEvent(core::eventKey(*report)).text() : std::string());
+        text(out, "since", isoLocalTime(queued.alarm.since));
+        key(out, "priority");
+        out += std::to_string(queued.priority);
+        textOrNull(out, "held_by", queued.hold ? queued.hold->operatorName : std::string());
+        textOrNull(out, "seat", queued.hold ? queued.hold->seat : std::string());
+        out.push_back('}');
+    }
+    out += "]}";
+    return out;
+}
+
 } // namespace dravnik::mqtt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ack_record.h"
+#include "core/alarm_queue.h"
 #include "core/clock.h"
 
 #include <optional>
@@ -36,5 +37,10 @@ std::string ackMessage(const core::AckRecord& record, std::string_view dispositi
 // as eventMessage gave it.
 std::string objectStateMessage(std::string_view account, std::string_view address, std::optional<bool> lost,
                                std::string_view lastEvent);
+
+// The retained queue of waiting alarms, in the order they are to be
+// handled: {"alarms":[{"line", "object", "event" (its text), "since",
+// "priority", "held_by" (the operator, null when nobody), "seat"}, ...]}.
+std::string queueMessage(const std::vector<core::QueuedAlarm>& queue);
 
 } // namespace dravnik::mqtt

@@ -171,6 +171,7 @@ void Publisher::linkStateChanged(LinkState state)
         for (PendingAck& ack : m_acks) {
             ack.id.reset();
         }
+        m_queueSent = false;
     }
     switch (state) {
     case LinkState::Lost: m_warnings.set(kWarningSlot, std::string(kLostWarning)); break;
@@ -181,6 +182,7 @@ void Publisher::linkStateChanged(LinkState state)
         announceObjects();
         publishObjectStates();
         publishAcks();
+        publishQueue();
         pump();
     }
     // Said once each time publishing is switched on, not at every retry.
@@ -336,6 +338,22 @@ void Publisher::publishAcks()
             return; // the connection just ended; the next one sends it
         }
     }
+}
+
+void Publisher::queueChanged(std::string payload)
+{
+    m_queuePayload = std::move(payload);
+    m_queueSent = false;
+    publishQueue();
+}
+
+void Publisher::publishQueue()
+{
+    if (!m_on || m_state != LinkState::Connected || m_queueSent || m_queuePayload.empty()) {
+        return;
+    }
+    // Retained: a seat that comes later gets the latest queue at once.
+    m_queueSent = m_link.publish({queueTopic(m_prefix), m_queuePayload, true}).has_value();
 }
 
 void Publisher::confirmed(int id)

@@ -97,6 +97,9 @@ public:
     // one made while the broker is away goes at the next connection (held
     // in memory: Acks.txt stays the record).
     void acknowledged(const core::AckRecord& record, std::string_view dispositionText);
+    // The queue of waiting alarms changed: its latest form goes to
+    // <prefix>/queue, retained, now or at the next connection.
+    void queueChanged(std::string payload);
 
     LinkState state() const { return m_state; }
     int cursor() const { return m_follower.cursor(); }
@@ -119,6 +122,7 @@ private:
     void announceObjects();
     void publishObjectStates();
     void publishAcks();
+    void publishQueue();
 
     core::Journal& m_journal;
     core::ControlSet& m_controls;
@@ -152,6 +156,8 @@ private:
     };
     std::deque<PendingAck> m_acks; // until the broker confirms them
     std::string m_acksTopic;
+    std::string m_queuePayload; // empty until the desk has told it
+    bool m_queueSent = false;   // on the current connection
     core::FollowerMark m_savedMark;
     bool m_markFailureTold = false;
     core::DeferredTask m_pumpLater;

@@ -7,6 +7,7 @@ std::string eventsTopic(std::string_view prefix) { return std::string(prefix) + 
 std::string acksTopic(std::string_view prefix) { return std::string(prefix) + "/acks"; }
 
 std::string statusTopic(std::string_view prefix) { return std::string(prefix) + "/status"; }
+std::string queueTopic(std::string_view prefix) { return std::string(prefix) + "/queue"; }
 
 std::string objectTopic(std::string_view prefix, std::string_view account)
 {

@@ -10,9 +10,11 @@ namespace dravnik::mqtt {
 //   <prefix>/status            "online" while the desk runs, "offline" else (retained)
 //   <prefix>/objects/<object>  an object's last event and supervision state (retained)
 //   <prefix>/acks              every acknowledgement: who, what was done, the event's line
+//   <prefix>/queue             the alarms that wait, in the order to handle them (retained)
 std::string eventsTopic(std::string_view prefix);
 std::string acksTopic(std::string_view prefix);
 std::string statusTopic(std::string_view prefix);
+std::string queueTopic(std::string_view prefix);
 std::string objectTopic(std::string_view prefix, std::string_view account);
 
 inline constexpr std::string_view kOnline = "online";

@@ -277,3 +277,44 @@ TEST_F(MqttConsoleTest, TheViewerSeatShowsTheDesksReportAndCatchesUpOnWhatItMiss
     ASSERT_FALSE(caughtUp.isEmpty());
     EXPECT_EQ(caughtUp.value(QStringLiteral("cells")).toArray().at(5).toString(), QStringLiteral("007"));
 }
+
+TEST_F(MqttConsoleTest, TheWaitingAlarmsAreRetainedAsOneQueueInTheOrderToHandleThem)
+{
+    startPublishing(broker.url());
+    const auto queue = [this] {
+        const std::vector<std::string> published = on("dravnik/queue");
+        return published.empty() ? QJsonArray()
+                                 : QJsonDocument::fromJson(QByteArray::fromStdString(published.back()))
+                                       .object()
+                                       .value(QStringLiteral("alarms"))
+                                       .toArray();
+    };
+    const auto first = [&queue] { return queue().at(0).toObject().value(QStringLiteral("event")).toString(); };
+    ASSERT_EQ(exchange(tcpPort, QByteArray("5010 185555E13001003\x14", 21)), kAck);
+    ASSERT_EQ(exchange(tcpPort, QByteArray("5010 185555E11001004\x14", 21)), kAck);
+    ASSERT_TRUE(waitFor([&queue] { return queue().size() == 2; }));
+    const QJsonObject fire = queue().at(0).toObject();
+    EXPECT_EQ(fire.value(QStringLiteral("event")).toString(), QStringLiteral("E110: Пожежа"));
+    EXPECT_EQ(fire.value(QStringLiteral("priority")).toInt(), 1);
+    EXPECT_EQ(fire.value(QStringLiteral("object")).toString(), QStringLiteral("5555"));
+    EXPECT_TRUE(fire.value(QStringLiteral("held_by")).isNull());
+    EXPECT_EQ(fire.value(QStringLiteral("line")).toString(), journal()[1]);
+    EXPECT_EQ(queue().at(1).toObject().value(QStringLiteral("priority")).toInt(), 2);
+
+    // An administrator puts burglary first.
+    dir.write("Priorities.txt", "alarm=1\r\nfire=2\r\n");
+    EXPECT_TRUE(waitFor([&first] { return first() == QStringLiteral("E130: Тривога в зоні"); }));
+
+    console->send(QStringLiteral("click BT_AckAll"));
+    ASSERT_TRUE(waitFor([&queue] { return queue().isEmpty(); }));
+    // A seat that comes later finds the queue as it stands, retained.
+    std::vector<mqtt::MqttMessage> late;
+    mqtt::MosquittoLink newcomer;
+    newcomer.received.connect([&late](const mqtt::MqttMessage& message) { late.push_back(message); });
+    newcomer.start({.broker = mqtt::parseBrokerUrl(broker.url().toStdString()),
+                    .clientId = "newcomer",
+                    .subscriptions = {"dravnik/queue"}});
+    ASSERT_TRUE(waitFor([&late] { return !late.empty(); }));
+    EXPECT_TRUE(late.front().retain);
+    EXPECT_EQ(late.front().payload, R"({"alarms":[]})");
+}

@@ -38,6 +38,7 @@ int runHeadlessViewer(int argc, char** argv, const ProgramOptions& options)
     mqtt::MosquittoLink link;
     ViewerSeat seat(sounds, link, *options.viewer, clientIdOf(options));
     forwardTableEvents(*output, seat.table(), seat.rowFilled(), seat.statusBar());
+    seat.awaitingChanged.connect([&output](int count) { output->awaiting(count); });
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::stopRequested, &application, &QCoreApplication::quit);
     output->ready();

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace dravnik::app {
 namespace {
 
@@ -32,6 +34,12 @@ ViewerSeat::ViewerSeat(core::SoundPlayer& sounds, mqtt::MqttLink& link, mqtt::Br
       m_decoder(m_table, m_noObjects, m_noJournal, m_clock, sounds, m_status, m_controls)
 {
     prepareEventTable(m_table);
+    // Rows leave from the top as the table reaches its limit: their lines go with them.
+    m_table.rowRemoved.connect([this](int row) {
+        if (row >= 0 && static_cast<std::size_t>(row) < m_rowLines.size()) {
+            m_rowLines.erase(m_rowLines.begin() + row);
+        }
+    });
     const std::weak_ptr<bool> alive = m_alive;
     m_link.received.connect([this, alive](const mqtt::MqttMessage& message) {
         if (!alive.expired()) {
@@ -57,7 +65,7 @@ void ViewerSeat::start()
     m_link.start({.broker = m_broker,
                   .clientId = m_clientId,
                   .cleanSession = false,
-                  .subscriptions = {mqtt::eventsTopic(m_broker.prefix)}});
+                  .subscriptions = {mqtt::eventsTopic(m_broker.prefix), mqtt::queueTopic(m_broker.prefix)}});
 }
 
 std::string ViewerSeat::caption() const
@@ -90,10 +98,16 @@ bool ViewerSeat::remember(int number, const std::string& line)
 
 void ViewerSeat::received(const mqtt::MqttMessage& message)
 {
-    if (message.topic != mqtt::eventsTopic(m_broker.prefix)) {
-        return;
+    const QJsonObject payload = QJsonDocument::fromJson(QByteArray::fromStdString(message.payload)).object();
+    if (message.topic == mqtt::eventsTopic(m_broker.prefix)) {
+        showEvent(payload);
+    } else if (message.topic == mqtt::queueTopic(m_broker.prefix)) {
+        showQueue(payload);
     }
-    const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(message.payload)).object();
+}
+
+void ViewerSeat::showEvent(const QJsonObject& event)
+{
     const std::string line = core::utf8ToCp1251(event.value(QStringLiteral("line")).toString().toStdString());
     const int number = event.value(QStringLiteral("number")).toInt();
     const std::optional<std::string> report = core::forwardedLine(line);
@@ -108,9 +122,51 @@ void ViewerSeat::received(const mqtt::MqttMessage& message)
     // The desk's card names the zone or the user; the seat shows the name as the desk does.
     const QJsonValue zoneName = event.value(QStringLiteral("zone_name"));
     const QString name = (zoneName.isString() ? zoneName : event.value(QStringLiteral("user_name"))).toString();
-    m_decoder.ShowEvent(core::portTagOf(record->tag), *report,
-                        {record->when, event.value(QStringLiteral("address")).toString().toStdString(), number,
-                         core::cp1251ToUtf8(record->tag), std::move(links), false, name.toStdString()});
+    const int row = m_decoder.ShowEvent(core::portTagOf(record->tag), *report,
+                                        {record->when, event.value(QStringLiteral("address")).toString().toStdString(),
+                                         number, core::cp1251ToUtf8(record->tag), std::move(links), false,
+                                         name.toStdString()});
+    if (row > 0) {
+        if (m_rowLines.size() <= static_cast<std::size_t>(row)) {
+            m_rowLines.resize(static_cast<std::size_t>(row) + 1);
+        }
+        m_rowLines[static_cast<std::size_t>(row)] = line;
+        // The queue may have come before the alarm's own event.
+        if (std::find(m_waitingLines.begin(), m_waitingLines.end(), line) != m_waitingLines.end()) {
+            markWaiting();
+        }
+    }
+}
+
+void ViewerSeat::showQueue(const QJsonObject& queue)
+{
+    m_waitingLines.clear();
+    for (const QJsonValue alarm : queue.value(QStringLiteral("alarms")).toArray()) {
+        m_waitingLines.push_back(
+            core::utf8ToCp1251(alarm.toObject().value(QStringLiteral("line")).toString().toStdString()));
+    }
+    markWaiting();
+    const int count = static_cast<int>(m_waitingLines.size());
+    m_status.setPanel(core::StatusBar::kAwaitingPanel,
+                      count == 0 ? std::string() : "Чекають підтвердження: " + std::to_string(count));
+    awaitingChanged(count);
+}
+
+void ViewerSeat::markWaiting()
+{
+    // Each waiting alarm marks one row of its line, the latest not yet marked.
+    std::vector<bool> marked(m_rowLines.size(), false);
+    for (std::size_t alarm = 0; alarm < m_waitingLines.size(); ++alarm) {
+        for (std::size_t row = m_rowLines.size(); row-- > 1;) {
+            if (!marked[row] && m_rowLines[row] == m_waitingLines[alarm]) {
+                marked[row] = true;
+                break;
+            }
+        }
+    }
+    for (std::size_t row = 1; row < m_rowLines.size() && static_cast<int>(row) < m_table.rowCount(); ++row) {
+        m_table.setAwaiting(static_cast<int>(row), marked[row] ? 1 : 0);
+    }
 }
 
 } // namespace dravnik::app

@@ -13,11 +13,14 @@
 #include "mqtt/broker_settings.h"
 #include "mqtt/mqtt_link.h"
 
+#include <QJsonObject>
+
 #include <deque>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace dravnik::app {
 
@@ -27,7 +30,8 @@ namespace dravnik::app {
 // under a fixed client id with a persistent session, so the broker keeps
 // what is published while the seat is away and hands it over when it is
 // back. A repeat of an event already shown (the desk published again after
-// a restart) is dropped.
+// a restart) is dropped. The desk's queue of waiting alarms marks their rows
+// as at the desk and counts them.
 class ViewerSeat final {
 public:
     // How many recent events are remembered to recognise a repeat.
@@ -45,13 +49,19 @@ public:
     // "Dravnik | перегляд mqtt://host:port/prefix"
     std::string caption() const;
 
-    // One message from the broker; anything but a desk's event is ignored.
+    // One message from the broker; anything but a desk's event or queue is ignored.
     void received(const mqtt::MqttMessage& message);
+
+    // How many alarms wait at the desk, as its queue last said.
+    core::Signal<int> awaitingChanged;
 
 private:
     void stateChanged(mqtt::LinkState state);
     void showClock();
     bool remember(int number, const std::string& line);
+    void showEvent(const QJsonObject& event);
+    void showQueue(const QJsonObject& queue);
+    void markWaiting();
 
     mqtt::MqttLink& m_link;
     mqtt::BrokerSettings m_broker;
@@ -68,6 +78,8 @@ private:
     core::EventDecoder m_decoder;
     std::set<std::pair<int, std::string>> m_shown;
     std::deque<std::pair<int, std::string>> m_shownOrder;
+    std::deque<std::string> m_rowLines;    // the journal line of each row shown
+    std::vector<std::string> m_waitingLines; // the desk's queue, as last published
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The status bar's clock, as at the desk.
     QtIntervalTimer m_clockTimer{1000, [this] { showClock(); }};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/alarm_acknowledgement.h"
+#include "core/alarm_priorities.h"
+#include "core/alarm_queue.h"
+#include "core/deferred_task.h"
+#include "core/status_warnings.h"
+#include "core/watched_file.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace dravnik::app {
+
+// The desk's waiting alarms as the one queue every operator position
+// shares: ordered by the priorities of Priorities.txt (looked at once a
+// second, like the other data files) and told to the seats a moment after
+// every change, a flood of alarms costing one message per moment.
+class SharedQueue final {
+public:
+    static constexpr int kTellDelayMilliseconds = 100;
+
+    SharedQueue(core::AlarmAcknowledgement& alarms, core::StatusWarnings& warnings, core::Defer defer,
+                std::function<void(const core::AlarmQueue&)> tell, std::filesystem::path prioritiesFile);
+
+    // At start, once the alarms that waited are back.
+    void start();
+    void secondPassed();
+
+    const core::AlarmQueue& queue() const { return m_queue; }
+
+private:
+    void follow();
+
+    core::AlarmAcknowledgement& m_alarms;
+    core::StatusWarnings& m_warnings;
+    std::function<void(const core::AlarmQueue&)> m_tell;
+    core::WatchedFile m_prioritiesFile;
+    core::AlarmPriorities m_priorities;
+    core::AlarmQueue m_queue;
+    core::DeferredTask m_followSoon;
+};
+
+} // namespace dravnik::app
