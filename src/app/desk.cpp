@@ -59,7 +59,7 @@ Desk::Desk(Environment environment)
       m_sharedQueue(
           m_alarms, m_warnings, deferOnLoop(),
           [this](const core::AlarmQueue& queue) { m_publisher->queueChanged(mqtt::queueMessage(queue.ordered())); },
-          std::filesystem::path(core::kPrioritiesFileName)),
+          std::filesystem::path(".")),
       m_saveHistoryTimer(1000,
                          [this] {
                              m_tick->TimerSaveHistoryTimer();
@@ -70,7 +70,10 @@ Desk::Desk(Environment environment)
       m_operators(std::filesystem::path("."), m_env.clock,
                   [this](std::function<void()> work, std::function<void()> done) {
                       runInBackground(std::move(work), std::move(done));
-                  })
+                  }),
+      m_seatRequests(m_operators, m_sharedQueue, m_mqttLink, m_env.clock, [this] { return m_publisher->prefix(); },
+                     [this](const core::OperatorSession::SignedIn& who, std::string_view line, int disposition,
+                            const std::string& comment) { return acknowledgeAt(who, line, disposition, comment); })
 {
     m_supervision = std::make_unique<supervision::SupervisionList>(m_objects, m_journal, m_decoder, m_guard,
                                                                    m_sounds, m_env.dialogs);
@@ -116,6 +119,7 @@ Desk::Desk(Environment environment)
                                                              std::filesystem::path("."), m_env.programFolder);
 
     m_decoder.eventShown.connect([this](const core::ShownEvent& event) { m_alarms.eventShown(event); });
+    m_mqttLink.received.connect([this](const mqtt::MqttMessage& message) { m_seatRequests.received(message); });
 
     // Silence the operator believes to be sound is worse than no sound.
     m_env.sounds.troubleChanged.connect([this] { showSoundTrouble(); });
@@ -234,6 +238,7 @@ void Desk::watchDataFiles()
     m_cards.secondPassed();
     m_schedules.secondPassed();
     m_sharedQueue.secondPassed();
+    m_seatRequests.secondPassed();
     if (m_objects.refresh()) {
         m_warnings.set(kObjectFileSlot, core::unreadableText(m_objects.file()));
     }
@@ -534,6 +539,30 @@ core::AckNote Desk::ackNote(int disposition, std::string comment) const
         throw std::invalid_argument("no disposition " + std::to_string(disposition));
     }
     return {m_operators.operatorName(), disposition, std::move(comment)};
+}
+
+std::string Desk::acknowledgeAt(const core::OperatorSession::SignedIn& who, std::string_view journalLine,
+                                int disposition, const std::string& comment)
+{
+    if (disposition != 0 && !m_operators.dispositions().has(disposition)) {
+        return "Немає такого рішення: " + std::to_string(disposition);
+    }
+    const std::vector<core::AwaitingAlarm> waiting = m_alarms.waiting();
+    if (std::none_of(waiting.begin(), waiting.end(),
+                     [&](const core::AwaitingAlarm& alarm) { return alarm.journalLine == journalLine; })) {
+        return "Ця тривога вже не чекає";
+    }
+    const core::AckNote note{who.name, disposition, comment};
+    try {
+        m_operators.permitAs(who, core::OperatorAction::Acknowledge, core::audit_action::kAcknowledge,
+                             core::cp1251ToUtf8(journalLine) + ackDetails(note));
+        m_alarms.acknowledgeLine(journalLine, note);
+    } catch (const core::FileError& error) {
+        return std::string(kAckNotRecorded) + error.what();
+    } catch (const std::runtime_error& refused) {
+        return refused.what();
+    }
+    return {};
 }
 
 bool Desk::acknowledgeRow(int row, int disposition, std::string comment)

@@ -4,6 +4,7 @@
 #include "app/persisted_settings.h"
 #include "app/qt_interval_timer.h"
 #include "app/settings_store.h"
+#include "app/seat_requests.h"
 #include "app/shared_queue.h"
 #include "app/switched_sounds.h"
 #include "core/ack_log.h"
@@ -192,6 +193,8 @@ private:
     mqtt::PublisherPeers publisherPeers();
     void acknowledge(const std::function<void()>& action);
     core::AckNote ackNote(int disposition, std::string comment) const;
+    std::string acknowledgeAt(const core::OperatorSession::SignedIn& who, std::string_view journalLine,
+                              int disposition, const std::string& comment);
     std::string ackDetails(const core::AckNote& note) const;
     void gate(const std::optional<GatedAction>& gated, const std::string& details);
     std::string valueText(std::string_view control, const std::string& value) const;
@@ -244,6 +247,7 @@ private:
     bool m_startsInTray = false;
     bool m_showingError = false;
     core::OperatorSession m_operators;
+    SeatRequests m_seatRequests;
     std::map<std::string, std::string, std::less<>> m_typedFrom; // fields typed into: their value before
     // Last: password work still running ends before what it reports to.
     std::jthread m_passwordWork;

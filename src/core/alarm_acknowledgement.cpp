@@ -158,14 +158,36 @@ bool AlarmAcknowledgement::acknowledgeRow(int row, const AckNote& note)
     if (found == m_awaiting.end()) {
         return false;
     }
+    acknowledge(found, row, note);
+    return true;
+}
+
+bool AlarmAcknowledgement::acknowledgeLine(std::string_view journalLine, const AckNote& note)
+{
+    const auto found = std::find_if(m_awaiting.begin(), m_awaiting.end(),
+                                    [&](const Awaiting& awaiting) { return awaiting.journalLine == journalLine; });
+    if (found == m_awaiting.end()) {
+        return false;
+    }
+    int row = 0;
+    for (int candidate = 1; candidate < m_table.rowCount() && row == 0; ++candidate) {
+        row = m_table.awaiting(candidate) == found->id ? candidate : 0;
+    }
+    acknowledge(found, row, note);
+    return true;
+}
+
+void AlarmAcknowledgement::acknowledge(std::vector<Awaiting>::const_iterator found, int row, const AckNote& note)
+{
     const AckRecord record = recordOf(*found, m_clock.now(), note);
     m_log.append({record});
     m_awaiting.erase(found);
-    m_table.setAwaiting(row, 0);
+    if (row > 0) {
+        m_table.setAwaiting(row, 0);
+    }
     acknowledged(row, record);
     showCount();
     settled();
-    return true;
 }
 
 int AlarmAcknowledgement::acknowledgeAll(const AckNote& note)

@@ -62,6 +62,10 @@ public:
     // False when the row waits for nothing. Throws FileError when the record
     // cannot be written; the alarm then still waits.
     bool acknowledgeRow(int row, const AckNote& note = {});
+    // The same for the waiting alarm of a journal line (the oldest, where
+    // several wait with the same line), with or without a row: as a seat
+    // away from the table names it.
+    bool acknowledgeLine(std::string_view journalLine, const AckNote& note = {});
     // Every waiting alarm, in one write; returns how many. Throws FileError
     // as above, and then none is acknowledged.
     int acknowledgeAll(const AckNote& note = {});
@@ -103,6 +107,7 @@ private:
     std::string journalLineOf(const ShownEvent& event) const;
     AckRecord recordOf(const Awaiting& awaiting, const LocalDateTime& now, const AckNote& note) const;
     std::vector<Awaiting>::const_iterator waitingOn(int row) const;
+    void acknowledge(std::vector<Awaiting>::const_iterator found, int row, const AckNote& note);
     int repeatSeconds() const;
     void showCount();
 

@@ -144,15 +144,84 @@ void OperatorSession::signOut()
     changed();
 }
 
-void OperatorSession::check(OperatorAction action, const std::string& details)
+void OperatorSession::verifyElsewhere(const std::string& name, std::string password, const std::string& where,
+                                      std::function<void(std::optional<SignedIn>, const std::string&)> done)
+{
+    try {
+        reload();
+        if (!operatorsDefined()) {
+            // A desk without operators asks nobody for a password: the seat goes by the name given.
+            forgetPassword(password);
+            done(SignedIn{name, Role::Operator}, {});
+            return;
+        }
+        if (const long long wait = secondsToWait(); wait > 0) {
+            forgetPassword(password);
+            appendAs(name, audit_action::kSignInFailed, where + ": зарано після невдалих спроб");
+            done(std::nullopt, "Забагато невдалих спроб: спробуйте через " + std::to_string(wait) + " с");
+            return;
+        }
+    } catch (const FileError& error) {
+        forgetPassword(password);
+        done(std::nullopt, error.what());
+        return;
+    }
+    auto verified = std::make_shared<bool>(false);
+    auto secret = std::make_shared<std::string>(std::move(password));
+    m_background(
+        [verified, secret, operators = m_operators, name] {
+            *verified = operators.authenticate(name, *secret) != nullptr;
+            forgetPassword(*secret);
+        },
+        [this, verified, name, where, done = std::move(done)] {
+            const OperatorAccount* account = *verified ? m_operators.find(name) : nullptr;
+            try {
+                if (account == nullptr) {
+                    ++m_failedInARow;
+                    m_lastFailure = m_clock.now();
+                    appendAs({}, audit_action::kSignInFailed, name + "; " + where);
+                    done(std::nullopt, "Невірне ім'я або пароль");
+                    return;
+                }
+                const SignedIn who{account->name, account->role};
+                appendAs(who.name, audit_action::kSignIn, described(who) + "; " + where);
+                m_failedInARow = 0;
+                done(who, {});
+            } catch (const FileError& error) {
+                done(std::nullopt, std::string("Вхід не записано в журнал дій: ") + error.what());
+            }
+        });
+}
+
+void OperatorSession::recordAs(const std::string& name, std::string_view word, const std::string& details)
+{
+    if (operatorsDefined()) {
+        appendAs(name, word, details);
+    }
+}
+
+void OperatorSession::permitAs(const std::optional<SignedIn>& who, OperatorAction action, std::string_view word,
+                               const std::string& details)
 {
     if (!operatorsDefined()) {
         return;
     }
-    const std::optional<Role> role = m_signedIn ? std::optional(m_signedIn->role) : std::nullopt;
+    checkAs(who, action, details);
+    appendAs(who ? who->name : std::string{}, word, details);
+}
+
+void OperatorSession::check(OperatorAction action, const std::string& details) { checkAs(m_signedIn, action, details); }
+
+void OperatorSession::checkAs(const std::optional<SignedIn>& who, OperatorAction action, const std::string& details)
+{
+    if (!operatorsDefined()) {
+        return;
+    }
+    const std::optional<Role> role = who ? std::optional(who->role) : std::nullopt;
     if (!m_broken.empty() || !mayDo(role, action)) {
         try {
-            append(audit_action::kRefused, std::string(actionTitle(action)) + (details.empty() ? "" : ": " + details));
+            appendAs(who ? who->name : std::string{}, audit_action::kRefused,
+                     std::string(actionTitle(action)) + (details.empty() ? "" : ": " + details));
         } catch (const FileError&) {
             // Refused either way; the refusal itself could not be kept.
         }

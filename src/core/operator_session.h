@@ -60,6 +60,17 @@ public:
     // Throws FileError when it cannot be recorded; nobody is then signed out.
     void signOut();
 
+    // An operator signing in at another seat (`where`, for the record): the
+    // password checked as for the desk, the desk's own operator unchanged.
+    // done(who, error): who is empty on failure, error the operator's text.
+    void verifyElsewhere(const std::string& name, std::string password, const std::string& where,
+                         std::function<void(std::optional<SignedIn> who, const std::string& error)> done);
+    // record under another name (an operator at another seat; empty: nobody).
+    void recordAs(const std::string& name, std::string_view word, const std::string& details);
+    // permit for an operator signed in at another seat (nobody: nullopt).
+    void permitAs(const std::optional<SignedIn>& who, OperatorAction action, std::string_view word,
+                  const std::string& details);
+
     // Whether the action may go ahead now: recorded first (action word and
     // details) when operators are defined. Throws FileError when the record
     // cannot be written, and std::runtime_error with the refusal text when
@@ -80,6 +91,7 @@ public:
 
 private:
     long long secondsToWait() const;
+    void checkAs(const std::optional<SignedIn>& who, OperatorAction action, const std::string& details);
     void append(std::string_view word, const std::string& details);
     void appendAs(const std::string& name, std::string_view word, const std::string& details);
 

@@ -144,7 +144,12 @@ void Publisher::switched()
     m_refusalTold = false;
     const MqttMessage online{statusTopic(m_prefix), std::string(kOnline), true};
     const MqttMessage offline{statusTopic(m_prefix), std::string(kOffline), true};
-    m_link.start({.broker = broker, .clientId = m_clientId, .will = offline, .birth = online});
+    // The operator seats' requests and their comings and goings come to the desk.
+    m_link.start({.broker = broker,
+                  .clientId = m_clientId,
+                  .will = offline,
+                  .birth = online,
+                  .subscriptions = {seatTopic(m_prefix, "+", kSeatRequest), seatTopic(m_prefix, "+", kSeatStatus)}});
 }
 
 bool Publisher::forwarding() const { return m_on && m_follower.pending(); }

@@ -102,6 +102,8 @@ public:
     void queueChanged(std::string payload);
 
     LinkState state() const { return m_state; }
+    // The desk's topics' prefix while publishing is on.
+    const std::string& prefix() const { return m_prefix; }
     int cursor() const { return m_follower.cursor(); }
     int awaitingConfirmation() const { return static_cast<int>(m_inFlight.size()); }
 

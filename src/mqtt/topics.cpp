@@ -9,6 +9,26 @@ std::string acksTopic(std::string_view prefix) { return std::string(prefix) + "/
 std::string statusTopic(std::string_view prefix) { return std::string(prefix) + "/status"; }
 std::string queueTopic(std::string_view prefix) { return std::string(prefix) + "/queue"; }
 
+std::string seatTopic(std::string_view prefix, std::string_view seat, std::string_view leaf)
+{
+    return std::string(prefix) + "/seats/" + (seat == "+" ? std::string(seat) : topicLevel(seat)) + "/" +
+           std::string(leaf);
+}
+
+std::optional<std::pair<std::string, std::string>> seatOfTopic(std::string_view prefix, std::string_view topic)
+{
+    const std::string start = std::string(prefix) + "/seats/";
+    if (!topic.starts_with(start)) {
+        return std::nullopt;
+    }
+    topic.remove_prefix(start.size());
+    const std::size_t slash = topic.find('/');
+    if (slash == 0 || slash == std::string_view::npos || topic.find('/', slash + 1) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::pair(std::string(topic.substr(0, slash)), std::string(topic.substr(slash + 1)));
+}
+
 std::string objectTopic(std::string_view prefix, std::string_view account)
 {
     return std::string(prefix) + "/objects/" + topicLevel(account);

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,23 @@ inline std::optional<QProcessEnvironment> fakeClockFrom(const QString& when)
         return environment;
     }
     return std::nullopt;
+}
+
+// "dravnik operators add" in the folder, the password one line on standard
+// input; what it printed is added to `said`.
+inline void addOperator(const TempDir& dir, const QString& name, const QString& role, const QString& password,
+                        QByteArray& said)
+{
+    QProcess command;
+    command.start(QStringLiteral(DRAVNIK_BINARY), {QStringLiteral("operators"), QStringLiteral("add"), name,
+                                                  QStringLiteral("--role"), role, QStringLiteral("--workdir"),
+                                                  qPath(dir.path())});
+    ASSERT_TRUE(command.waitForStarted(10000));
+    command.write((password + QLatin1Char('\n')).toUtf8());
+    command.closeWriteChannel();
+    ASSERT_TRUE(command.waitForFinished(30000));
+    said += command.readAllStandardOutput() + command.readAllStandardError();
+    ASSERT_EQ(command.exitCode(), 0) << said.toStdString();
 }
 
 // The console as a process in a working folder of its own.

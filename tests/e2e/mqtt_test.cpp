@@ -318,3 +318,131 @@ TEST_F(MqttConsoleTest, TheWaitingAlarmsAreRetainedAsOneQueueInTheOrderToHandleT
     EXPECT_TRUE(late.front().retain);
     EXPECT_EQ(late.front().payload, R"({"alarms":[]})");
 }
+
+namespace {
+
+// An operator seat as the broker sees it: its own requests and the desk's replies to it.
+struct RawSeat {
+    RawSeat(const QString& url, const std::string& name) : name(name)
+    {
+        link.received.connect([this](const mqtt::MqttMessage& message) {
+            replies.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(message.payload)).object());
+        });
+        link.start({.broker = mqtt::parseBrokerUrl(url.toStdString()),
+                    .clientId = name,
+                    .will = mqtt::MqttMessage{"dravnik/seats/" + name + "/status", "offline", true},
+                    .birth = mqtt::MqttMessage{"dravnik/seats/" + name + "/status", "online", true},
+                    .subscriptions = {"dravnik/seats/" + name + "/reply"}});
+    }
+
+    void ask(QJsonObject request)
+    {
+        request.insert(QStringLiteral("id"), ++asked);
+        link.publish({"dravnik/seats/" + name + "/request",
+                      QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(), false});
+    }
+
+    // The answer to the last request.
+    QJsonObject answer()
+    {
+        const bool came = waitFor([this] {
+            return !replies.empty() && replies.back().value(QStringLiteral("id")).toInt() == asked;
+        }, 20000);
+        return came ? replies.back() : QJsonObject{{QStringLiteral("error"), QStringLiteral("no answer")}};
+    }
+
+    std::string name;
+    mqtt::MosquittoLink link;
+    std::vector<QJsonObject> replies;
+    int asked = 0;
+};
+
+} // namespace
+
+TEST_F(MqttConsoleTest, TwoSeatsShareTheQueueTheFirstToTakeAnAlarmHasItAndAnAcknowledgementCountsOnce)
+{
+    dir.write("events.txt", "");
+    QByteArray said;
+    addOperator(dir, QStringLiteral("Іван"), QStringLiteral("admin"), QStringLiteral("ivan-password-1"), said);
+    addOperator(dir, QStringLiteral("Олена"), QStringLiteral("operator"), QStringLiteral("olena-password-2"), said);
+    ASSERT_EQ(said.count("\n"), 2) << said.toStdString(); // both added
+    start({QStringLiteral("--mqtt"), broker.url()});
+    // The desk's own operator starts its inputs.
+    console->send(QStringLiteral("login Іван ivan-password-1"));
+    ASSERT_FALSE(console->waitForEvent(QStringLiteral("operator"), 30000).isEmpty());
+    connectTcp();
+    RawSeat first(broker.url(), "seat-1");
+    RawSeat second(broker.url(), "seat-2");
+    const auto queue = [this] {
+        const std::vector<std::string> published = on("dravnik/queue");
+        return published.empty() ? QJsonArray()
+                                 : QJsonDocument::fromJson(QByteArray::fromStdString(published.back()))
+                                       .object()
+                                       .value(QStringLiteral("alarms"))
+                                       .toArray();
+    };
+    ASSERT_EQ(exchange(tcpPort, QByteArray("5010 185555E13001003\x14", 21)), kAck);
+    ASSERT_TRUE(waitFor([&queue] { return queue().size() == 1; }));
+    const QString line = queue().at(0).toObject().value(QStringLiteral("line")).toString();
+
+    // Nobody signed in: refused. A wrong password: refused.
+    first.ask({{QStringLiteral("action"), QStringLiteral("take")}, {QStringLiteral("line"), line}});
+    EXPECT_EQ(first.answer().value(QStringLiteral("error")).toString(),
+              QStringLiteral("На цьому місці ніхто не ввійшов"));
+    first.ask({{QStringLiteral("action"), QStringLiteral("login")},
+               {QStringLiteral("name"), QStringLiteral("Іван")},
+               {QStringLiteral("password"), QStringLiteral("wrong")}});
+    EXPECT_EQ(first.answer().value(QStringLiteral("error")).toString(), QStringLiteral("Невірне ім'я або пароль"));
+    first.ask({{QStringLiteral("action"), QStringLiteral("login")},
+               {QStringLiteral("name"), QStringLiteral("Іван")},
+               {QStringLiteral("password"), QStringLiteral("ivan-password-1")}});
+    EXPECT_TRUE(first.answer().value(QStringLiteral("ok")).toBool());
+    second.ask({{QStringLiteral("action"), QStringLiteral("login")},
+                {QStringLiteral("name"), QStringLiteral("Олена")},
+                {QStringLiteral("password"), QStringLiteral("olena-password-2")}});
+    EXPECT_EQ(second.answer().value(QStringLiteral("operator")).toString(), QStringLiteral("Олена"));
+
+    // Both take it at once: one has it, the other is told who.
+    const QJsonObject take{{QStringLiteral("action"), QStringLiteral("take")}, {QStringLiteral("line"), line}};
+    QJsonObject asIvan = take;
+    asIvan.insert(QStringLiteral("operator"), QStringLiteral("Іван"));
+    QJsonObject asOlena = take;
+    asOlena.insert(QStringLiteral("operator"), QStringLiteral("Олена"));
+    first.ask(asIvan);
+    second.ask(asOlena);
+    const QJsonObject ivanGot = first.answer();
+    const QJsonObject olenaGot = second.answer();
+    ASSERT_NE(ivanGot.value(QStringLiteral("ok")).toBool(), olenaGot.value(QStringLiteral("ok")).toBool());
+    RawSeat& winner = ivanGot.value(QStringLiteral("ok")).toBool() ? first : second;
+    RawSeat& loser = &winner == &first ? second : first;
+    const QString winnerName = &winner == &first ? QStringLiteral("Іван") : QStringLiteral("Олена");
+    const QString loserName = &winner == &first ? QStringLiteral("Олена") : QStringLiteral("Іван");
+    EXPECT_EQ((&loser == &first ? ivanGot : olenaGot).value(QStringLiteral("held_by")).toString(), winnerName);
+    EXPECT_TRUE(waitFor([&] {
+        return queue().at(0).toObject().value(QStringLiteral("held_by")).toString() == winnerName;
+    }));
+
+    // Acting in the other's name is refused and on record.
+    loser.ask({{QStringLiteral("action"), QStringLiteral("ack")},
+               {QStringLiteral("line"), line},
+               {QStringLiteral("operator"), winnerName}});
+    EXPECT_EQ(loser.answer().value(QStringLiteral("error")).toString(),
+              QStringLiteral("Запит від імені іншого оператора"));
+
+    winner.ask({{QStringLiteral("action"), QStringLiteral("ack")},
+                {QStringLiteral("line"), line},
+                {QStringLiteral("operator"), winnerName},
+                {QStringLiteral("disposition"), 1},
+                {QStringLiteral("comment"), QStringLiteral("сусіди підтвердили")}});
+    EXPECT_TRUE(winner.answer().value(QStringLiteral("ok")).toBool());
+    EXPECT_TRUE(waitFor([&queue] { return queue().isEmpty(); }));
+    EXPECT_EQ(console->get(QStringLiteral("AwaitingCount")).toInt(), 0);
+    const QString acks = QString::fromUtf8(QByteArray::fromStdString(dir.read("Acks.txt")));
+    EXPECT_EQ(acks.count(QStringLiteral("\r\n")), 1) << acks.toStdString();
+    const std::string audit = dir.read("Audit.txt");
+    EXPECT_NE(audit.find("\xC2\xB3\xE4\xEC\xEE\xE2\xEB\xE5\xED\xEE"), std::string::npos); // "Відмовлено"
+    loser.ask({{QStringLiteral("action"), QStringLiteral("release")},
+               {QStringLiteral("line"), line},
+               {QStringLiteral("operator"), loserName}});
+    EXPECT_FALSE(loser.answer().value(QStringLiteral("ok")).toBool());
+}

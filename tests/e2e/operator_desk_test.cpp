@@ -25,19 +25,9 @@ const QString kOperatorPassword = QStringLiteral("olena-password-2");
 
 class OperatorDeskTest : public ConsoleTest {
 protected:
-    // "dravnik operators add", the password one line on standard input.
     void addOperator(const QString& name, const QString& role, const QString& password)
     {
-        QProcess command;
-        command.start(QStringLiteral(DRAVNIK_BINARY), {QStringLiteral("operators"), QStringLiteral("add"), name,
-                                                      QStringLiteral("--role"), role, QStringLiteral("--workdir"),
-                                                      qPath(dir.path())});
-        ASSERT_TRUE(command.waitForStarted(10000));
-        command.write((password + QLatin1Char('\n')).toUtf8());
-        command.closeWriteChannel();
-        ASSERT_TRUE(command.waitForFinished(30000));
-        said += command.readAllStandardOutput() + command.readAllStandardError();
-        ASSERT_EQ(command.exitCode(), 0) << said.toStdString();
+        dravnik::testing::addOperator(dir, name, role, password, said);
     }
 
     QJsonObject signIn(const QString& name, const QString& password)

@@ -1,0 +1,153 @@
+#include "app/seat_requests.h"
+
+#include "core/audit_log.h"
+#include "core/cp1251.h"
+#include "core/durable_file.h"
+#include "mqtt/topics.h"
+
+#include <QJsonDocument>
+
+namespace dravnik::app {
+namespace {
+
+std::string text(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString().toStdString();
+}
+
+std::string seatPlace(const std::string& seat) { return "місце " + seat; }
+
+} // namespace
+
+SeatRequests::SeatRequests(core::OperatorSession& operators, SharedQueue& queue, mqtt::MqttLink& link,
+                           const core::Clock& clock, std::function<std::string()> prefix, AcknowledgeAt acknowledge)
+    : m_operators(operators), m_queue(queue), m_link(link), m_clock(clock), m_prefix(std::move(prefix)),
+      m_acknowledge(std::move(acknowledge))
+{
+}
+
+std::optional<core::OperatorSession::SignedIn> SeatRequests::operatorAt(const std::string& seat) const
+{
+    const auto it = m_signedIn.find(seat);
+    return it == m_signedIn.end() ? std::nullopt : std::optional(it->second);
+}
+
+void SeatRequests::received(const mqtt::MqttMessage& message)
+{
+    const auto seatAndLeaf = mqtt::seatOfTopic(m_prefix(), message.topic);
+    if (!seatAndLeaf) {
+        return;
+    }
+    const auto& [seat, leaf] = *seatAndLeaf;
+    if (leaf == mqtt::kSeatStatus) {
+        if (message.payload == mqtt::kOffline) {
+            m_goneSince.try_emplace(seat, core::calendarSeconds(m_clock.now()));
+        } else {
+            m_goneSince.erase(seat);
+        }
+    } else if (leaf == mqtt::kSeatRequest) {
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(message.payload));
+        if (document.isObject()) {
+            request(seat, document.object());
+        }
+    }
+}
+
+void SeatRequests::secondPassed()
+{
+    const long long now = core::calendarSeconds(m_clock.now());
+    for (auto it = m_goneSince.begin(); it != m_goneSince.end();) {
+        if (now - it->second < kSeatGoneSeconds) {
+            ++it;
+            continue;
+        }
+        m_queue.releaseSeat(it->first);
+        m_signedIn.erase(it->first);
+        it = m_goneSince.erase(it);
+    }
+}
+
+void SeatRequests::request(const std::string& seat, const QJsonObject& request)
+{
+    const QJsonValue id = request.value(QStringLiteral("id"));
+    const std::string action = text(request, "action");
+    m_goneSince.erase(seat); // a seat that asks is there
+    if (action == "login") {
+        m_operators.verifyElsewhere(
+            text(request, "name"), text(request, "password"), seatPlace(seat),
+            [this, seat, id](std::optional<core::OperatorSession::SignedIn> who, const std::string& error) {
+                if (!who) {
+                    answer(seat, id, error);
+                    return;
+                }
+                m_signedIn[seat] = *who;
+                answer(seat, id, {}, {{QStringLiteral("operator"), QString::fromStdString(who->name)}});
+            });
+        return;
+    }
+    const std::optional<core::OperatorSession::SignedIn> who = operatorAt(seat);
+    const std::string named = text(request, "operator");
+    if (!who || !core::sameOperatorName(who->name, named)) {
+        // Nobody signed in here, or a request in someone else's name: refused, on record.
+        const std::string error = !who ? "На цьому місці ніхто не ввійшов" : "Запит від імені іншого оператора";
+        try {
+            m_operators.recordAs(who ? who->name : std::string{}, core::audit_action::kRefused,
+                                 seatPlace(seat) + "; " + action + "; " + named + "; " + error);
+        } catch (const core::FileError&) {
+            // Refused either way; the refusal itself could not be kept.
+        }
+        answer(seat, id, error);
+        return;
+    }
+    QJsonObject more;
+    std::string error;
+    try {
+        error = act(seat, *who, request, more);
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    }
+    answer(seat, id, error, more);
+}
+
+std::string SeatRequests::act(const std::string& seat, const core::OperatorSession::SignedIn& who,
+                              const QJsonObject& request, QJsonObject& more)
+{
+    const std::string action = text(request, "action");
+    const std::string line = core::utf8ToCp1251(text(request, "line"));
+    if (action == "logout") {
+        m_queue.releaseSeat(seat);
+        m_signedIn.erase(seat);
+        return {};
+    }
+    if (action == "take") {
+        std::string heldBy;
+        switch (m_queue.take(line, {seat, who.name, m_clock.now()}, &heldBy)) {
+        case core::AlarmQueue::Taking::Taken: return {};
+        case core::AlarmQueue::Taking::HeldByAnother:
+            more.insert(QStringLiteral("held_by"), QString::fromStdString(heldBy));
+            return "Тривогу вже взяв " + heldBy;
+        case core::AlarmQueue::Taking::NotWaiting: return "Ця тривога вже не чекає";
+        }
+    }
+    if (action == "release") {
+        return m_queue.release(line, seat) ? std::string() : std::string("Ця тривога не ваша");
+    }
+    if (action == "ack") {
+        return m_acknowledge(who, line, request.value(QStringLiteral("disposition")).toInt(0), text(request, "comment"));
+    }
+    return "Невідомий запит: " + action;
+}
+
+void SeatRequests::answer(const std::string& seat, const QJsonValue& id, const std::string& error, QJsonObject more)
+{
+    more.insert(QStringLiteral("id"), id);
+    more.insert(QStringLiteral("ok"), error.empty());
+    if (!error.empty()) {
+        more.insert(QStringLiteral("error"), QString::fromStdString(error));
+    }
+    // Not kept by the broker: a seat away when it is sent asks again.
+    m_link.publish({mqtt::seatTopic(m_prefix(), seat, mqtt::kSeatReply),
+                    QJsonDocument(more).toJson(QJsonDocument::Compact).toStdString(), false});
+}
+
+} // namespace dravnik::app
