@@ -548,15 +548,22 @@ std::string Desk::acknowledgeAt(const core::OperatorSession::SignedIn& who, std:
         return "Немає такого рішення: " + std::to_string(disposition);
     }
     const std::vector<core::AwaitingAlarm> waiting = m_alarms.waiting();
-    if (std::none_of(waiting.begin(), waiting.end(),
-                     [&](const core::AwaitingAlarm& alarm) { return alarm.journalLine == journalLine; })) {
+    const bool all = journalLine.empty();
+    if (!all && std::none_of(waiting.begin(), waiting.end(), [&](const core::AwaitingAlarm& alarm) {
+            return alarm.journalLine == journalLine;
+        })) {
         return "Ця тривога вже не чекає";
     }
     const core::AckNote note{who.name, disposition, comment};
     try {
         m_operators.permitAs(who, core::OperatorAction::Acknowledge, core::audit_action::kAcknowledge,
-                             core::cp1251ToUtf8(journalLine) + ackDetails(note));
-        m_alarms.acknowledgeLine(journalLine, note);
+                             (all ? "усі, " + std::to_string(waiting.size()) : core::cp1251ToUtf8(journalLine)) +
+                                 ackDetails(note));
+        if (all) {
+            m_alarms.acknowledgeAll(note);
+        } else {
+            m_alarms.acknowledgeLine(journalLine, note);
+        }
     } catch (const core::FileError& error) {
         return std::string(kAckNotRecorded) + error.what();
     } catch (const std::runtime_error& refused) {

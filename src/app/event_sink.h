@@ -44,6 +44,8 @@ public:
     virtual void planStep(int row, int step, std::string_view text) = 0;
     // Who is signed in now: name empty for nobody.
     virtual void operatorChanged(std::string_view name, std::string_view role) = 0;
+    // At a seat: who holds the waiting alarm of a row now (empty: nobody).
+    virtual void held(int row, std::string_view by) = 0;
 };
 
 } // namespace dravnik::app

@@ -128,6 +128,13 @@ HeadlessCommand parseHeadlessCommand(std::string_view line)
         }
         return step;
     }
+    if (verb == "take" || verb == "release") {
+        TakeCommand take{0, verb == "release"};
+        if (!number(firstWord(rest), take.row) || !onlyOneWord(rest)) {
+            return CommandError{std::string(verb) + " takes a row number"};
+        }
+        return take;
+    }
     if (verb == "logout" && onlyOneWord(rest)) {
         return LogoutCommand{};
     }

@@ -48,6 +48,11 @@ struct StepCommand {
     int row = 0;
     int step = 0;
 };
+// At an operator seat: take an alarm of the queue, or let it go.
+struct TakeCommand {
+    int row = 0;
+    bool release = false;
+};
 struct QuitCommand {};
 struct BlankLine {};
 struct CommandError {
@@ -56,7 +61,7 @@ struct CommandError {
 
 using HeadlessCommand = std::variant<BlankLine, SetCommand, ClickCommand, KeyCommand, AnswerCommand, FileCommand,
                                      GetCommand, AckCommand, LoginCommand, LogoutCommand, CardCommand, StepCommand,
-                                     QuitCommand, CommandError>;
+                                     TakeCommand, QuitCommand, CommandError>;
 
 // "login NAME PASSWORD": a name with blanks is written in double quotes;
 // the password is the rest of the line. No error ever repeats a line, so a

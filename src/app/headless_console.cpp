@@ -6,18 +6,14 @@
 #include "app/table_events.h"
 #include "core/cp1251.h"
 
-#include <cerrno>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace dravnik::app {
 
 HeadlessConsole::HeadlessConsole(Desk& desk, HeadlessDialogs& dialogs, EventSink& sink)
-    : m_desk(desk), m_dialogs(dialogs), m_sink(sink), m_input(STDIN_FILENO, QSocketNotifier::Read)
+    : m_desk(desk), m_dialogs(dialogs), m_sink(sink),
+      m_input([this](std::string_view line) { handleLine(line); }, [this] { m_sink.error("command line too long"); })
 {
-    m_input.setEnabled(false);
-    connect(&m_input, &QSocketNotifier::activated, this, &HeadlessConsole::readInput);
-
     forwardTableEvents(m_sink, desk.table(), desk.rowFilled(), desk.statusBar());
     desk.alarms().acknowledged.connect([this](int row, const core::AckRecord& record) {
         m_sink.acknowledged({row, core::cp1251ToUtf8(record.journalLine), record.waitedSeconds, record.operatorName,
@@ -41,24 +37,7 @@ void HeadlessConsole::tellOperator()
 void HeadlessConsole::start()
 {
     m_sink.ready();
-    m_input.setEnabled(true);
-}
-
-void HeadlessConsole::readInput()
-{
-    char buffer[4096];
-    const auto got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-        return;
-    }
-    if (got <= 0) {
-        // No more commands (end of input): the desk keeps running until stopped.
-        m_input.setEnabled(false);
-        return;
-    }
-    m_lines.feed(
-        std::string_view(buffer, static_cast<std::size_t>(got)), [this](std::string_view line) { handleLine(line); },
-        [this] { m_sink.error("command line too long"); });
+    m_input.start();
 }
 
 void HeadlessConsole::close(bool forceYes)
@@ -129,6 +108,8 @@ void HeadlessConsole::handleLine(std::string_view line)
             m_sink.planStep(step->row, step->step, m_desk.planOf(step->row)->steps[std::size_t(step->step) - 1]);
         } else if (std::holds_alternative<LogoutCommand>(command)) {
             m_desk.signOut();
+        } else if (std::holds_alternative<TakeCommand>(command)) {
+            throw std::invalid_argument("take and release are for operator seats: the desk acknowledges directly");
         } else if (std::holds_alternative<QuitCommand>(command)) {
             close(false);
         } else if (const auto* error = std::get_if<CommandError>(&command)) {

@@ -3,10 +3,9 @@
 #include "app/desk.h"
 #include "app/event_sink.h"
 #include "app/headless_peers.h"
-#include "app/input_lines.h"
+#include "app/command_input.h"
 
 #include <QObject>
-#include <QSocketNotifier>
 
 #include <string>
 #include <string_view>
@@ -30,14 +29,12 @@ Q_SIGNALS:
     void closeAccepted();
 
 private:
-    void readInput();
     void tellOperator();
 
     Desk& m_desk;
     HeadlessDialogs& m_dialogs;
     EventSink& m_sink;
-    QSocketNotifier m_input;
-    InputLines m_lines;
+    CommandInput m_input;
     std::string m_toldOperator; // who the output last said is signed in
 };
 

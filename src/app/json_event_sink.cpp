@@ -153,6 +153,17 @@ void JsonEventSink::operatorChanged(std::string_view name, std::string_view role
     end();
 }
 
+void JsonEventSink::held(int row, std::string_view by)
+{
+    begin("held") += ",\"row\":" + std::to_string(row) + ",\"by\":";
+    if (by.empty()) {
+        m_pending += "null";
+    } else {
+        appendJsonString(m_pending, by);
+    }
+    end();
+}
+
 void JsonEventSink::awaiting(int count)
 {
     m_pending += "{\"count\":" + std::to_string(count) + ",\"event\":\"awaiting\"";

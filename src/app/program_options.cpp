@@ -34,7 +34,8 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& arguments)
             if (!name.empty()) {
                 options.serialPorts.push_back(name);
             }
-        } else if (argument == "--mqtt" || argument == "--viewer") {
+        } else if (argument == "--mqtt" || argument == "--viewer" || argument == "--seat") {
+            options.operatorSeat = options.operatorSeat || argument == "--seat";
             std::string url;
             value(url);
             if (!url.empty()) {
@@ -75,6 +76,8 @@ std::string usageText()
            "                       (mqtts:// for TLS), e.g. mqtt://desk:secret@127.0.0.1:1883/dravnik\n"
            "  --viewer URL         a second seat: show the events a desk publishes on this\n"
            "                       broker, read-only (no servers, no ports, no journal)\n"
+           "  --seat URL           an operator seat: the viewer, where an operator signs in\n"
+           "                       and takes and acknowledges the desk's alarms\n"
            "  --client-id ID       the seat's name on the broker, under which it catches up\n"
            "                       (default: dravnik-viewer-HOST-USER)\n"
            "  --version            print the version and exit\n"

@@ -18,6 +18,7 @@ struct ProgramOptions {
     std::vector<std::string> serialPorts; // added to both port lists
     std::optional<mqtt::BrokerSettings> mqtt;   // --mqtt: publish there, whatever is stored
     std::optional<mqtt::BrokerSettings> viewer; // --viewer: a read-only seat on that broker
+    bool operatorSeat = false;                  // --seat: the viewer is an operator seat
     std::string clientId;                       // the viewer's name on the broker
     std::string error;        // non-empty: the command line was not understood
 };

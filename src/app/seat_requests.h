@@ -14,8 +14,9 @@
 
 namespace dravnik::app {
 
-// What the desk does for a seat: acknowledging a waiting alarm as the
-// seat's operator; empty on success, else the operator's text.
+// What the desk does for a seat: acknowledging a waiting alarm (every one
+// for an empty line) as the seat's operator; empty on success, else the
+// operator's text.
 using AcknowledgeAt = std::function<std::string(const core::OperatorSession::SignedIn& who,
                                                 std::string_view journalLine, int disposition,
                                                 const std::string& comment)>;
@@ -32,7 +33,7 @@ using AcknowledgeAt = std::function<std::string(const core::OperatorSession::Sig
 // given back in the answer) and "action": "login" (name, password),
 // "logout", and, naming the seat's operator in "operator", "take" and
 // "release" (line: the alarm's journal line), "ack" (line, disposition,
-// comment). The answer on <prefix>/seats/<seat>/reply: {"id", "ok",
+// comment; without a line every waiting alarm). The answer on <prefix>/seats/<seat>/reply: {"id", "ok",
 // "error" when not ok, "operator" after a login, "held_by" when another
 // holds the alarm}.
 class SeatRequests final {

@@ -104,6 +104,11 @@ void TerminalEventSink::operatorChanged(std::string_view name, std::string_view 
                             : "[оператор] " + std::string(name) + " (" + std::string(role) + ")");
 }
 
+void TerminalEventSink::held(int row, std::string_view by)
+{
+    line(kDim, "[рядок " + std::to_string(row) + "] " + (by.empty() ? std::string("ніхто не тримає") : "тримає " + std::string(by)));
+}
+
 void TerminalEventSink::awaiting(int count)
 {
     if (count == 0) {

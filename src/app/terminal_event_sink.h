@@ -25,6 +25,7 @@ public:
     void acknowledged(const Acknowledgement& ack) override;
     void awaiting(int count) override;
     void operatorChanged(std::string_view name, std::string_view role) override;
+    void held(int row, std::string_view by) override;
     void card(std::string_view object, const QJsonObject& card) override;
     void planStep(int row, int step, std::string_view text) override;
 

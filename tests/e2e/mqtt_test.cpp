@@ -446,3 +446,68 @@ TEST_F(MqttConsoleTest, TwoSeatsShareTheQueueTheFirstToTakeAnAlarmHasItAndAnAckn
                {QStringLiteral("operator"), loserName}});
     EXPECT_FALSE(loser.answer().value(QStringLiteral("ok")).toBool());
 }
+
+TEST_F(MqttConsoleTest, HeadlessOperatorSeatsTakeAndAcknowledgeTheDesksAlarmsAndSeeWhoHoldsThem)
+{
+    startPublishing(broker.url());
+    const TempDir seatFolder;
+    const auto seatProcess = [&](const QString& name) {
+        return std::make_unique<HeadlessProcess>(
+            QStringLiteral(DRAVNIK_BINARY),
+            QStringList{QStringLiteral("--seat"), broker.url(), QStringLiteral("--headless"),
+                        QStringLiteral("--client-id"), name, QStringLiteral("--workdir"), qPath(seatFolder.path())},
+            QProcessEnvironment());
+    };
+    auto first = seatProcess(QStringLiteral("seat-1"));
+    auto second = seatProcess(QStringLiteral("seat-2"));
+    for (HeadlessProcess* seat : {first.get(), second.get()}) {
+        ASSERT_FALSE(seat->waitFor([](const QJsonObject& event) {
+                             return event.value(QStringLiteral("event")).toString() == QStringLiteral("status") &&
+                                    event.value(QStringLiteral("text")).toString() == QStringLiteral("MQTT: підключено");
+                         }, 30000).isEmpty());
+    }
+    // A desk without operators takes a seat's operator by the name given.
+    first->send(QStringLiteral("login Іван any"));
+    second->send(QStringLiteral("login Олена any"));
+    for (HeadlessProcess* seat : {first.get(), second.get()}) {
+        ASSERT_FALSE(seat->waitForEvent(QStringLiteral("operator"), 30000).isEmpty());
+    }
+
+    ASSERT_EQ(exchange(tcpPort, report("001")), kAck);
+    // The alarm's row and the queue come on topics of their own: either may be first.
+    const auto seen = [](HeadlessProcess* seat, const QString& name, int count) {
+        const auto matches = [&](const QJsonObject& event) {
+            return event.value(QStringLiteral("event")).toString() == name &&
+                   (count < 0 || event.value(QStringLiteral("count")).toInt() == count);
+        };
+        return waitFor([&] {
+            seat->waitFor([](const QJsonObject&) { return false; }, 20);
+            return std::any_of(seat->events().begin(), seat->events().end(), matches);
+        }, 30000);
+    };
+    for (HeadlessProcess* seat : {first.get(), second.get()}) {
+        ASSERT_TRUE(seen(seat, QStringLiteral("row"), -1));
+        ASSERT_TRUE(seen(seat, QStringLiteral("awaiting"), 1));
+    }
+    first->send(QStringLiteral("take 1"));
+    const QJsonObject held = second->waitForEvent(QStringLiteral("held"));
+    EXPECT_EQ(held.value(QStringLiteral("row")).toInt(), 1);
+    EXPECT_EQ(held.value(QStringLiteral("by")).toString(), QStringLiteral("Іван"));
+    second->send(QStringLiteral("take 1"));
+    EXPECT_EQ(second->waitForEvent(QStringLiteral("error")).value(QStringLiteral("text")).toString(),
+              QStringLiteral("Тривогу вже взяв Іван"));
+
+    first->send(QStringLiteral("ack 1 0 перевірено"));
+    for (HeadlessProcess* seat : {first.get(), second.get()}) {
+        EXPECT_FALSE(seat->waitFor([](const QJsonObject& event) {
+                             return event.value(QStringLiteral("event")).toString() == QStringLiteral("awaiting") &&
+                                    event.value(QStringLiteral("count")).toInt() == 0;
+                         }).isEmpty());
+    }
+    const QJsonObject acknowledged = console->waitForEvent(QStringLiteral("ack"));
+    EXPECT_EQ(acknowledged.value(QStringLiteral("operator")).toString(), QStringLiteral("Іван"));
+    EXPECT_EQ(acknowledged.value(QStringLiteral("comment")).toString(), QStringLiteral("перевірено"));
+    EXPECT_EQ(console->get(QStringLiteral("AwaitingCount")).toInt(), 0);
+    first->send(QStringLiteral("quit"));
+    EXPECT_EQ(first->waitForExit(), 0);
+}

@@ -2,6 +2,7 @@
 #include "app/run_modes.h"
 #include "app/table_events.h"
 #include "app/unix_signals.h"
+#include "app/seat/seat_console.h"
 #include "app/seat/viewer_seat.h"
 #include "app/window/app_icon.h"
 #include "app/window/qt_sounds.h"
@@ -26,7 +27,8 @@ std::string clientIdOf(const ProgramOptions& options)
         return options.clientId;
     }
     const QString user = qEnvironmentVariable("USER", QStringLiteral("user"));
-    return "dravnik-viewer-" + QSysInfo::machineHostName().toStdString() + "-" + user.toStdString();
+    return (options.operatorSeat ? "dravnik-seat-" : "dravnik-viewer-") + QSysInfo::machineHostName().toStdString() +
+           "-" + user.toStdString();
 }
 
 int runHeadlessViewer(int argc, char** argv, const ProgramOptions& options)
@@ -36,13 +38,22 @@ int runHeadlessViewer(int argc, char** argv, const ProgramOptions& options)
     const std::unique_ptr<EventSink> output = headlessOutput(options);
     HeadlessSounds sounds(*output);
     mqtt::MosquittoLink link;
-    ViewerSeat seat(sounds, link, *options.viewer, clientIdOf(options));
+    ViewerSeat seat(sounds, link, *options.viewer, clientIdOf(options), options.operatorSeat);
     forwardTableEvents(*output, seat.table(), seat.rowFilled(), seat.statusBar());
     seat.awaitingChanged.connect([&output](int count) { output->awaiting(count); });
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::stopRequested, &application, &QCoreApplication::quit);
+    // A viewer takes no commands; an operator seat speaks the desk's protocol.
+    std::unique_ptr<SeatConsole> console;
+    if (options.operatorSeat) {
+        console = std::make_unique<SeatConsole>(seat, *output);
+        QObject::connect(console.get(), &SeatConsole::quitRequested, &application, &QCoreApplication::quit);
+    }
     output->ready();
     seat.start();
+    if (console) {
+        console->start();
+    }
     return QCoreApplication::exec();
 }
 
@@ -59,7 +70,7 @@ int runViewer(int argc, char** argv, const ProgramOptions& options, bool withWin
     QApplication::setWindowIcon(appIcon());
     QtSounds sounds;
     mqtt::MosquittoLink link;
-    ViewerSeat seat(sounds, link, *options.viewer, clientIdOf(options));
+    ViewerSeat seat(sounds, link, *options.viewer, clientIdOf(options), options.operatorSeat);
     ViewerWindow window(seat);
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::stopRequested, &application, &QApplication::quit);

@@ -28,10 +28,11 @@ core::ControlSet viewerControls()
 } // namespace
 
 ViewerSeat::ViewerSeat(core::SoundPlayer& sounds, mqtt::MqttLink& link, mqtt::BrokerSettings broker,
-                       std::string clientId)
+                       std::string clientId, bool operatorSeat)
     : m_link(link), m_broker(std::move(broker)), m_clientId(std::move(clientId)), m_controls(viewerControls()),
       m_noJournal({}, m_clock), m_noObjects({}),
-      m_decoder(m_table, m_noObjects, m_noJournal, m_clock, sounds, m_status, m_controls)
+      m_decoder(m_table, m_noObjects, m_noJournal, m_clock, sounds, m_status, m_controls),
+      m_operatorSeat(operatorSeat)
 {
     prepareEventTable(m_table);
     // Rows leave from the top as the table reaches its limit: their lines go with them.
@@ -39,6 +40,13 @@ ViewerSeat::ViewerSeat(core::SoundPlayer& sounds, mqtt::MqttLink& link, mqtt::Br
         if (row >= 0 && static_cast<std::size_t>(row) < m_rowLines.size()) {
             m_rowLines.erase(m_rowLines.begin() + row);
         }
+        std::map<int, std::string> shifted;
+        for (auto& [heldRow, holder] : m_heldRows) {
+            if (heldRow != row) {
+                shifted.emplace(heldRow > row ? heldRow - 1 : heldRow, std::move(holder));
+            }
+        }
+        m_heldRows = std::move(shifted);
     });
     const std::weak_ptr<bool> alive = m_alive;
     m_link.received.connect([this, alive](const mqtt::MqttMessage& message) {
@@ -62,10 +70,18 @@ void ViewerSeat::start()
 {
     showClock();
     stateChanged(mqtt::LinkState::Connecting);
-    m_link.start({.broker = m_broker,
-                  .clientId = m_clientId,
-                  .cleanSession = false,
-                  .subscriptions = {mqtt::eventsTopic(m_broker.prefix), mqtt::queueTopic(m_broker.prefix)}});
+    mqtt::LinkOptions options{.broker = m_broker,
+                              .clientId = m_clientId,
+                              .cleanSession = false,
+                              .subscriptions = {mqtt::eventsTopic(m_broker.prefix), mqtt::queueTopic(m_broker.prefix)}};
+    if (m_operatorSeat) {
+        // The desk learns from the broker when this seat goes, and lets its alarms go a while later.
+        const std::string status = mqtt::seatTopic(m_broker.prefix, m_clientId, mqtt::kSeatStatus);
+        options.will = mqtt::MqttMessage{status, std::string(mqtt::kOffline), true};
+        options.birth = mqtt::MqttMessage{status, std::string(mqtt::kOnline), true};
+        options.subscriptions.push_back(mqtt::seatTopic(m_broker.prefix, m_clientId, mqtt::kSeatReply));
+    }
+    m_link.start(options);
 }
 
 std::string ViewerSeat::caption() const
@@ -103,6 +119,72 @@ void ViewerSeat::received(const mqtt::MqttMessage& message)
         showEvent(payload);
     } else if (message.topic == mqtt::queueTopic(m_broker.prefix)) {
         showQueue(payload);
+    } else if (m_operatorSeat && message.topic == mqtt::seatTopic(m_broker.prefix, m_clientId, mqtt::kSeatReply)) {
+        answered(payload);
+    }
+}
+
+void ViewerSeat::ask(QJsonObject request)
+{
+    request.insert(QStringLiteral("id"), ++m_lastRequest);
+    request.insert(QStringLiteral("operator"), QString::fromStdString(m_operator));
+    if (!m_link.publish({mqtt::seatTopic(m_broker.prefix, m_clientId, mqtt::kSeatRequest),
+                         QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(), false})) {
+        throw std::invalid_argument("немає зв'язку з брокером: запит не надіслано");
+    }
+}
+
+void ViewerSeat::login(const std::string& name, const std::string& password)
+{
+    ask({{QStringLiteral("action"), QStringLiteral("login")},
+         {QStringLiteral("name"), QString::fromStdString(name)},
+         {QStringLiteral("password"), QString::fromStdString(password)}});
+}
+
+void ViewerSeat::logout()
+{
+    ask({{QStringLiteral("action"), QStringLiteral("logout")}});
+    m_loggingOut = true;
+}
+
+std::string ViewerSeat::waitingLineOf(int row) const
+{
+    if (row <= 0 || static_cast<std::size_t>(row) >= m_rowLines.size() || m_table.awaiting(row) == 0) {
+        throw std::invalid_argument("row " + std::to_string(row) + " waits for no acknowledgement");
+    }
+    return m_rowLines[static_cast<std::size_t>(row)];
+}
+
+void ViewerSeat::take(int row, bool release)
+{
+    ask({{QStringLiteral("action"), release ? QStringLiteral("release") : QStringLiteral("take")},
+         {QStringLiteral("line"), QString::fromStdString(core::cp1251ToUtf8(waitingLineOf(row)))}});
+}
+
+void ViewerSeat::acknowledge(std::optional<int> row, int disposition, const std::string& comment)
+{
+    QJsonObject request{{QStringLiteral("action"), QStringLiteral("ack")},
+                        {QStringLiteral("disposition"), disposition},
+                        {QStringLiteral("comment"), QString::fromStdString(comment)}};
+    if (row) {
+        request.insert(QStringLiteral("line"), QString::fromStdString(core::cp1251ToUtf8(waitingLineOf(*row))));
+    }
+    ask(request);
+}
+
+void ViewerSeat::answered(const QJsonObject& reply)
+{
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        refused(reply.value(QStringLiteral("error")).toString().toStdString());
+        return;
+    }
+    if (reply.contains(QStringLiteral("operator"))) {
+        m_operator = reply.value(QStringLiteral("operator")).toString().toStdString();
+        signedIn(m_operator);
+    } else if (m_loggingOut && reply.value(QStringLiteral("id")).toInt() == m_lastRequest) {
+        m_loggingOut = false;
+        m_operator.clear();
+        signedIn(m_operator);
     }
 }
 
@@ -141,9 +223,11 @@ void ViewerSeat::showEvent(const QJsonObject& event)
 void ViewerSeat::showQueue(const QJsonObject& queue)
 {
     m_waitingLines.clear();
+    m_holders.clear();
     for (const QJsonValue alarm : queue.value(QStringLiteral("alarms")).toArray()) {
-        m_waitingLines.push_back(
-            core::utf8ToCp1251(alarm.toObject().value(QStringLiteral("line")).toString().toStdString()));
+        const QJsonObject fields = alarm.toObject();
+        m_waitingLines.push_back(core::utf8ToCp1251(fields.value(QStringLiteral("line")).toString().toStdString()));
+        m_holders.push_back(fields.value(QStringLiteral("held_by")).toString().toStdString());
     }
     markWaiting();
     const int count = static_cast<int>(m_waitingLines.size());
@@ -156,10 +240,14 @@ void ViewerSeat::markWaiting()
 {
     // Each waiting alarm marks one row of its line, the latest not yet marked.
     std::vector<bool> marked(m_rowLines.size(), false);
+    std::map<int, std::string> heldRows;
     for (std::size_t alarm = 0; alarm < m_waitingLines.size(); ++alarm) {
         for (std::size_t row = m_rowLines.size(); row-- > 1;) {
             if (!marked[row] && m_rowLines[row] == m_waitingLines[alarm]) {
                 marked[row] = true;
+                if (!m_holders[alarm].empty()) {
+                    heldRows[static_cast<int>(row)] = m_holders[alarm];
+                }
                 break;
             }
         }
@@ -167,6 +255,19 @@ void ViewerSeat::markWaiting()
     for (std::size_t row = 1; row < m_rowLines.size() && static_cast<int>(row) < m_table.rowCount(); ++row) {
         m_table.setAwaiting(static_cast<int>(row), marked[row] ? 1 : 0);
     }
+    // Told as it changes: taken, let go, or gone with its acknowledgement.
+    for (const auto& [row, holder] : heldRows) {
+        const auto before = m_heldRows.find(row);
+        if (before == m_heldRows.end() || before->second != holder) {
+            held(row, holder);
+        }
+    }
+    for (const auto& [row, holder] : m_heldRows) {
+        if (!heldRows.contains(row)) {
+            held(row, std::string());
+        }
+    }
+    m_heldRows = std::move(heldRows);
 }
 
 } // namespace dravnik::app

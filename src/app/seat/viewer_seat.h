@@ -16,6 +16,8 @@
 #include <QJsonObject>
 
 #include <deque>
+#include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,7 +39,10 @@ public:
     // How many recent events are remembered to recognise a repeat.
     static constexpr std::size_t kRememberedEvents = 4096;
 
-    ViewerSeat(core::SoundPlayer& sounds, mqtt::MqttLink& link, mqtt::BrokerSettings broker, std::string clientId);
+    // An operator seat (operatorSeat) also signs its operator in at the
+    // desk and asks the desk to take, let go and acknowledge alarms.
+    ViewerSeat(core::SoundPlayer& sounds, mqtt::MqttLink& link, mqtt::BrokerSettings broker, std::string clientId,
+               bool operatorSeat = false);
     ViewerSeat(const ViewerSeat&) = delete;
     ViewerSeat& operator=(const ViewerSeat&) = delete;
 
@@ -54,6 +59,18 @@ public:
 
     // How many alarms wait at the desk, as its queue last said.
     core::Signal<int> awaitingChanged;
+    // Who holds the waiting alarm of a row now (empty: nobody), as it changes.
+    core::Signal<int, const std::string&> held;
+
+    // An operator seat's requests; each is answered by the desk: signedIn
+    // after a login, refused with the desk's text otherwise. A row without
+    // a waiting alarm is std::invalid_argument at once.
+    void login(const std::string& name, const std::string& password);
+    void logout();
+    void take(int row, bool release);
+    void acknowledge(std::optional<int> row, int disposition, const std::string& comment);
+    core::Signal<const std::string&> signedIn; // the operator's name; empty once signed out
+    core::Signal<const std::string&> refused;
 
 private:
     void stateChanged(mqtt::LinkState state);
@@ -62,6 +79,9 @@ private:
     void showEvent(const QJsonObject& event);
     void showQueue(const QJsonObject& queue);
     void markWaiting();
+    void answered(const QJsonObject& reply);
+    void ask(QJsonObject request);
+    std::string waitingLineOf(int row) const;
 
     mqtt::MqttLink& m_link;
     mqtt::BrokerSettings m_broker;
@@ -80,6 +100,12 @@ private:
     std::deque<std::pair<int, std::string>> m_shownOrder;
     std::deque<std::string> m_rowLines;    // the journal line of each row shown
     std::vector<std::string> m_waitingLines; // the desk's queue, as last published
+    std::vector<std::string> m_holders;      // who holds each of them; empty: nobody
+    std::map<int, std::string> m_heldRows;   // as last told: row, holder
+    bool m_operatorSeat = false;
+    std::string m_operator; // signed in at this seat; empty: nobody
+    int m_lastRequest = 0;
+    bool m_loggingOut = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The status bar's clock, as at the desk.
     QtIntervalTimer m_clockTimer{1000, [this] { showClock(); }};
