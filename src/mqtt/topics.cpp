@@ -11,8 +11,7 @@ std::string queueTopic(std::string_view prefix) { return std::string(prefix) + "
 
 std::string seatTopic(std::string_view prefix, std::string_view seat, std::string_view leaf)
 {
-    return std::string(prefix) + "/seats/" + (seat == "+" ? std::string(seat) : topicLevel(seat)) + "/" +
-           std::string(leaf);
+    return std::string(prefix) + "/seats/" + std::string(seat) + "/" + std::string(leaf);
 }
 
 std::optional<std::pair<std::string, std::string>> seatOfTopic(std::string_view prefix, std::string_view topic)

@@ -20,7 +20,7 @@ std::string eventsTopic(std::string_view prefix);
 std::string acksTopic(std::string_view prefix);
 std::string statusTopic(std::string_view prefix);
 std::string queueTopic(std::string_view prefix);
-// <seat> is the seat's client id as one topic level; "+" for every seat.
+// <seat> is the seat's client id made one topic level (topicLevel); "+" for every seat.
 std::string seatTopic(std::string_view prefix, std::string_view seat, std::string_view leaf);
 // The seat a seat topic names, and its leaf; nothing for another topic.
 std::optional<std::pair<std::string, std::string>> seatOfTopic(std::string_view prefix, std::string_view topic);

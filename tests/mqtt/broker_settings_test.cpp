@@ -52,3 +52,15 @@ TEST(Topics, AnAccountIsAlwaysOneSafeTopicLevel)
     EXPECT_EQ(eventsTopic("site/desk2"), "site/desk2/events");
     EXPECT_EQ(statusTopic("dravnik"), "dravnik/status");
 }
+
+TEST(Topics, ASeatTopicNamesItsSeatAndOnlyASeatTopicDoes)
+{
+    const std::string level = topicLevel("seat 1/b");
+    EXPECT_EQ(seatTopic("site/desk", level, kSeatRequest), "site/desk/seats/seat%201%2Fb/request");
+    EXPECT_EQ(seatOfTopic("site/desk", seatTopic("site/desk", level, kSeatReply)),
+              std::make_optional(std::pair<std::string, std::string>(level, "reply")));
+    for (const char* topic : {"site/desk/seats/a/b/request", "site/desk/seats//request", "site/desk/seats/a",
+                              "site/desk/queue", "site/deskX/seats/a/request", "other/seats/a/request"}) {
+        EXPECT_FALSE(seatOfTopic("site/desk", topic)) << topic;
+    }
+}

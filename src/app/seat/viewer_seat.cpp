@@ -76,10 +76,10 @@ void ViewerSeat::start()
                               .subscriptions = {mqtt::eventsTopic(m_broker.prefix), mqtt::queueTopic(m_broker.prefix)}};
     if (m_operatorSeat) {
         // The desk learns from the broker when this seat goes, and lets its alarms go a while later.
-        const std::string status = mqtt::seatTopic(m_broker.prefix, m_clientId, mqtt::kSeatStatus);
+        const std::string status = ownTopic(mqtt::kSeatStatus);
         options.will = mqtt::MqttMessage{status, std::string(mqtt::kOffline), true};
         options.birth = mqtt::MqttMessage{status, std::string(mqtt::kOnline), true};
-        options.subscriptions.push_back(mqtt::seatTopic(m_broker.prefix, m_clientId, mqtt::kSeatReply));
+        options.subscriptions.push_back(ownTopic(mqtt::kSeatReply));
     }
     m_link.start(options);
 }
@@ -119,7 +119,7 @@ void ViewerSeat::received(const mqtt::MqttMessage& message)
         showEvent(payload);
     } else if (message.topic == mqtt::queueTopic(m_broker.prefix)) {
         showQueue(payload);
-    } else if (m_operatorSeat && message.topic == mqtt::seatTopic(m_broker.prefix, m_clientId, mqtt::kSeatReply)) {
+    } else if (m_operatorSeat && message.topic == ownTopic(mqtt::kSeatReply)) {
         answered(payload);
     }
 }
@@ -128,7 +128,7 @@ void ViewerSeat::ask(QJsonObject request)
 {
     request.insert(QStringLiteral("id"), ++m_lastRequest);
     request.insert(QStringLiteral("operator"), QString::fromStdString(m_operator));
-    if (!m_link.publish({mqtt::seatTopic(m_broker.prefix, m_clientId, mqtt::kSeatRequest),
+    if (!m_link.publish({ownTopic(mqtt::kSeatRequest),
                          QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(), false})) {
         throw std::invalid_argument("немає зв'язку з брокером: запит не надіслано");
     }
@@ -145,6 +145,11 @@ void ViewerSeat::logout()
 {
     ask({{QStringLiteral("action"), QStringLiteral("logout")}});
     m_loggingOut = true;
+}
+
+std::string ViewerSeat::ownTopic(std::string_view leaf) const
+{
+    return mqtt::seatTopic(m_broker.prefix, mqtt::topicLevel(m_clientId), leaf);
 }
 
 std::string ViewerSeat::waitingLineOf(int row) const

@@ -82,6 +82,7 @@ private:
     void answered(const QJsonObject& reply);
     void ask(QJsonObject request);
     std::string waitingLineOf(int row) const;
+    std::string ownTopic(std::string_view leaf) const; // this seat's topic under the desk's seats
 
     mqtt::MqttLink& m_link;
     mqtt::BrokerSettings m_broker;
