@@ -71,7 +71,8 @@ Desk::Desk(Environment environment)
                   [this](std::function<void()> work, std::function<void()> done) {
                       runInBackground(std::move(work), std::move(done));
                   }),
-      m_seatRequests(m_operators, m_sharedQueue, m_mqttLink, m_env.clock, [this] { return m_publisher->prefix(); },
+      m_seatRequests(m_operators, m_sharedQueue, m_mqttLink, m_env.clock, m_controls.at("Edit_SeatGone"),
+                     [this] { return m_publisher->prefix(); },
                      [this](const core::OperatorSession::SignedIn& who, std::string_view line, int disposition,
                             const std::string& comment) { return acknowledgeAt(who, line, disposition, comment); })
 {
@@ -455,7 +456,8 @@ void Desk::setChecked(std::string_view control, bool checked)
 void Desk::setText(std::string_view name, std::string text)
 {
     core::Control& control = reachable(name);
-    const bool digitsOnly = name == "AdvEditPerHeart" || name == "Edit_AckRepeat" || name == "Edit_MqttPort";
+    const bool digitsOnly = name == "AdvEditPerHeart" || name == "Edit_AckRepeat" || name == "Edit_MqttPort" ||
+                            name == "Edit_SeatGone";
     if (digitsOnly && text.find_first_not_of("0123456789") != std::string::npos) {
         throw std::invalid_argument(std::string(name) + " takes digits only");
     }

@@ -51,6 +51,7 @@ inline constexpr auto kPersistedSettings = std::to_array<PersistedSetting>({
     {"Edit_MqttPrefix.Text", SettingType::String},
     {"CB_MqttTls.Checked", SettingType::Boolean},
     {"CB_MqttDiscovery.Checked", SettingType::Boolean},
+    {"Edit_SeatGone.Text", SettingType::String},
     {"CB_RaiseOnAlarm.Checked", SettingType::Boolean},
     {"EDIT_SOURCE_CAP.Text", SettingType::String},
 });

@@ -17,11 +17,15 @@ std::string text(const QJsonObject& object, const char* key)
 
 std::string seatPlace(const std::string& seat) { return "місце " + seat; }
 
+constexpr long long kDefaultGoneSeconds = 60;
+
 } // namespace
 
 SeatRequests::SeatRequests(core::OperatorSession& operators, SharedQueue& queue, mqtt::MqttLink& link,
-                           const core::Clock& clock, std::function<std::string()> prefix, AcknowledgeAt acknowledge)
-    : m_operators(operators), m_queue(queue), m_link(link), m_clock(clock), m_prefix(std::move(prefix)),
+                           const core::Clock& clock, const core::Control& goneSeconds,
+                           std::function<std::string()> prefix, AcknowledgeAt acknowledge)
+    : m_operators(operators), m_queue(queue), m_link(link), m_clock(clock), m_goneSeconds(goneSeconds),
+      m_prefix(std::move(prefix)),
       m_acknowledge(std::move(acknowledge))
 {
 }
@@ -56,8 +60,12 @@ void SeatRequests::received(const mqtt::MqttMessage& message)
 void SeatRequests::secondPassed()
 {
     const long long now = core::calendarSeconds(m_clock.now());
+    const std::string& text = m_goneSeconds.text;
+    const long long gone = text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos
+                               ? kDefaultGoneSeconds
+                               : std::stoll(text);
     for (auto it = m_goneSince.begin(); it != m_goneSince.end();) {
-        if (now - it->second < kSeatGoneSeconds) {
+        if (now - it->second < gone) {
             ++it;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "app/shared_queue.h"
 #include "core/clock.h"
+#include "core/controls.h"
 #include "core/operator_session.h"
 #include "mqtt/mqtt_link.h"
 
@@ -27,7 +28,7 @@ using AcknowledgeAt = std::function<std::string(const core::OperatorSession::Sig
 // reaches every seat through the queue. A seat's operator signs in with
 // their password, checked here against the desk's operators: a seat never
 // holds the hashes. A seat that goes (its will says "offline") lets its
-// alarms go after kSeatGoneSeconds unless it is back.
+// alarms go a while later (the settings say how long) unless it is back.
 //
 // Requests, on <prefix>/seats/<seat>/request, JSON with "id" (any number,
 // given back in the answer) and "action": "login" (name, password),
@@ -38,10 +39,9 @@ using AcknowledgeAt = std::function<std::string(const core::OperatorSession::Sig
 // holds the alarm}.
 class SeatRequests final {
 public:
-    static constexpr int kSeatGoneSeconds = 60;
-
+    // How long a seat may be gone before its alarms go: "Edit_SeatGone" (seconds).
     SeatRequests(core::OperatorSession& operators, SharedQueue& queue, mqtt::MqttLink& link, const core::Clock& clock,
-                 std::function<std::string()> prefix, AcknowledgeAt acknowledge);
+                 const core::Control& goneSeconds, std::function<std::string()> prefix, AcknowledgeAt acknowledge);
 
     void received(const mqtt::MqttMessage& message);
     // Once a second: seats gone long enough let their alarms go.
@@ -60,6 +60,7 @@ private:
     SharedQueue& m_queue;
     mqtt::MqttLink& m_link;
     const core::Clock& m_clock;
+    const core::Control& m_goneSeconds;
     std::function<std::string()> m_prefix;
     AcknowledgeAt m_acknowledge;
     std::map<std::string, core::OperatorSession::SignedIn> m_signedIn; // by seat

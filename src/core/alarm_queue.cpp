@@ -46,6 +46,9 @@ AlarmQueue::Taking AlarmQueue::take(std::string_view journalLine, const AlarmHol
             queued.hold = hold;
             return Taking::Taken;
         }
+        if (queued.hold->seat == hold.seat && queued.hold->operatorName == hold.operatorName) {
+            return Taking::Taken; // asked again: a seat that missed its answer
+        }
         held = held != nullptr ? held : &queued;
     }
     if (held == nullptr) {

@@ -43,7 +43,8 @@ public:
 
     enum class Taking { Taken, HeldByAnother, NotWaiting };
     // The first waiting alarm with this journal line that nobody holds goes
-    // to `hold`; `heldBy` tells who has it when none is free.
+    // to `hold` (one the same operator holds at the same seat already
+    // stays theirs); `heldBy` tells who has it when none is free.
     Taking take(std::string_view journalLine, const AlarmHold& hold, std::string* heldBy = nullptr);
     // Lets go of an alarm the seat holds; false when it holds no such alarm.
     bool release(std::string_view journalLine, std::string_view seat);

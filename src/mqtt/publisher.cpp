@@ -54,6 +54,11 @@ void Publisher::defineControls(core::ControlSet& controls)
                   .caption = "Home Assistant",
                   .hint = "Оголошувати об'єкти під наглядом для Home Assistant"});
     controls.add({.name = "CB_MqttOn", .caption = "Публікувати", .hint = "Передавати події на MQTT брокер"});
+    controls.add({.name = "Label_SeatGone", .caption = "Місце без зв'язку, с:"});
+    controls.add({.name = "Edit_SeatGone",
+                  .hint = "Через скільки секунд тривоги, взяті місцем оператора, що зникло, звільняються",
+                  .text = "60",
+                  .maxLength = 4});
     controls.add({.name = "Label_MqttState", .caption = std::string(stateText(LinkState::Off))});
 }
 

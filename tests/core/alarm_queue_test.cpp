@@ -61,6 +61,7 @@ TEST(AlarmQueue, OrdersByPriorityThenAgeAndKeepsHoldsWithTheirAlarms)
     EXPECT_EQ(queue.take(kBurglary, ivan), AlarmQueue::Taking::Taken);
     EXPECT_EQ(queue.take(kBurglary, olena, &heldBy), AlarmQueue::Taking::HeldByAnother);
     EXPECT_EQ(heldBy, "Іван");
+    EXPECT_EQ(queue.take(kBurglary, ivan), AlarmQueue::Taking::Taken); // asked again
     EXPECT_EQ(queue.take("13.12.26 03:09:00 TCP: 9999->E130->01->003", olena), AlarmQueue::Taking::NotWaiting);
     EXPECT_EQ(queue.take(kTrouble, olena), AlarmQueue::Taking::Taken);
     EXPECT_FALSE(queue.release(kBurglary, "seat-2")); // not hers to let go

@@ -511,3 +511,52 @@ TEST_F(MqttConsoleTest, HeadlessOperatorSeatsTakeAndAcknowledgeTheDesksAlarmsAnd
     first->send(QStringLiteral("quit"));
     EXPECT_EQ(first->waitForExit(), 0);
 }
+
+TEST_F(MqttConsoleTest, HoldsOutliveADeskRestartAndASeatThatGoesLetsItsAlarmsGoAfterTheSetTime)
+{
+    startPublishing(broker.url());
+    const auto holder = [this] {
+        const std::vector<std::string> published = on("dravnik/queue");
+        const QJsonArray alarms = published.empty() ? QJsonArray()
+                                                    : QJsonDocument::fromJson(QByteArray::fromStdString(published.back()))
+                                                          .object()
+                                                          .value(QStringLiteral("alarms"))
+                                                          .toArray();
+        return alarms.isEmpty() ? QJsonValue(QStringLiteral("<none>"))
+                                : alarms.at(0).toObject().value(QStringLiteral("held_by"));
+    };
+    const TempDir seatFolder;
+    HeadlessProcess seat(QStringLiteral(DRAVNIK_BINARY),
+                         {QStringLiteral("--seat"), broker.url(), QStringLiteral("--headless"),
+                          QStringLiteral("--client-id"), QStringLiteral("seat-1"), QStringLiteral("--workdir"),
+                          qPath(seatFolder.path())},
+                         QProcessEnvironment());
+    ASSERT_FALSE(seat.waitFor([](const QJsonObject& event) {
+                         return event.value(QStringLiteral("text")).toString() == QStringLiteral("MQTT: підключено");
+                     }, 30000).isEmpty());
+    seat.send(QStringLiteral("login Іван any"));
+    ASSERT_FALSE(seat.waitForEvent(QStringLiteral("operator"), 30000).isEmpty());
+    ASSERT_EQ(exchange(tcpPort, report("001")), kAck);
+    ASSERT_TRUE(waitFor([&holder] { return holder().isNull(); }));
+    ASSERT_FALSE(seat.waitForEvent(QStringLiteral("row"), 30000).isEmpty());
+    // The row is marked once the queue has reached the seat too.
+    ASSERT_TRUE(waitFor([&seat] {
+        seat.send(QStringLiteral("take 1"));
+        return !seat.waitForEvent(QStringLiteral("held"), 1000).isEmpty();
+    }, 20000));
+    ASSERT_TRUE(waitFor([&holder] { return holder() == QJsonValue(QStringLiteral("Іван")); }));
+
+    // The desk killed and started again: the queue comes back with who holds what.
+    console->process().kill();
+    ASSERT_TRUE(console->process().waitForFinished(10000));
+    const std::size_t before = on("dravnik/queue").size();
+    start({QStringLiteral("--mqtt"), broker.url()});
+    ASSERT_TRUE(waitFor([&] { return on("dravnik/queue").size() > before; }));
+    EXPECT_EQ(holder(), QJsonValue(QStringLiteral("Іван")));
+
+    // The seat goes without a word: the broker tells the desk, which lets its alarm go after the set time.
+    console->send(QStringLiteral("set Edit_SeatGone.Text 1"));
+    seat.process().kill();
+    ASSERT_TRUE(seat.process().waitForFinished(10000));
+    EXPECT_TRUE(waitFor([&holder] { return holder().isNull(); }, 20000));
+}

@@ -238,6 +238,10 @@ QWidget* mqttGroup(ControlBinding& bind)
     grid->addLayout(boxes, 4, 0, 1, 3);
     grid->addWidget(bind.checkBox("CB_MqttOn"), 5, 0);
     grid->addWidget(bind.label("Label_MqttState"), 5, 1, 1, 2);
+    grid->addWidget(bind.label("Label_SeatGone"), 6, 0, 1, 2);
+    QLineEdit* seatGone = periodEdit(bind, "Edit_SeatGone");
+    seatGone->setFixedWidth(seatGone->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 10);
+    grid->addWidget(seatGone, 6, 2);
     grid->setColumnStretch(1, 1);
     return group;
 }
