@@ -30,26 +30,14 @@ void SharedQueue::start()
 
 void SharedQueue::secondPassed()
 {
-    if (!m_prioritiesFile.refresh()) {
-        return;
-    }
-    switch (m_prioritiesFile.state()) {
-    case core::WatchedFile::State::Missing:
-        m_priorities = {};
-        m_warnings.clear(kSlot);
-        break;
-    case core::WatchedFile::State::Unreadable:
-        // The last reading stands.
-        m_warnings.set(kSlot, core::unreadableText(m_prioritiesFile));
-        return;
-    case core::WatchedFile::State::Read: {
-        const core::PrioritiesReading reading = core::readAlarmPriorities(m_prioritiesFile.text());
+    const bool read = core::refreshReading(m_prioritiesFile, m_warnings, kSlot, [this](const std::string& text) {
+        core::PrioritiesReading reading = core::readAlarmPriorities(text);
         m_priorities = reading.priorities;
-        m_warnings.set(kSlot, core::badLinesText(m_prioritiesFile, reading.badLines));
-        break;
+        return reading.badLines;
+    });
+    if (read) {
+        m_followSoon.ask();
     }
-    }
-    m_followSoon.ask();
 }
 
 void SharedQueue::follow()

@@ -1,5 +1,7 @@
 #include "core/watched_file.h"
 
+#include "core/status_warnings.h"
+
 #include <cerrno>
 
 namespace dravnik::core {
@@ -104,6 +106,20 @@ std::string badLinesText(const WatchedFile& file, const std::vector<int>& lineNu
         text += (i == 0 ? "" : ", ") + std::to_string(lineNumbers[i]);
     }
     return text;
+}
+
+bool refreshReading(WatchedFile& file, StatusWarnings& warnings, std::string_view slot,
+                    const std::function<std::vector<int>(const std::string& text)>& read)
+{
+    if (!file.refresh()) {
+        return false;
+    }
+    if (file.state() == WatchedFile::State::Unreadable) {
+        warnings.set(slot, unreadableText(file));
+        return false;
+    }
+    warnings.set(slot, badLinesText(file, read(file.text())));
+    return true;
 }
 
 } // namespace dravnik::core

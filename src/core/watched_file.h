@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,16 @@ private:
 // For the warning panel: "Objects.txt не читається (не файл)", the file's
 // name and its problem, while it is Unreadable; empty otherwise.
 std::string unreadableText(const WatchedFile& file);
+
+class StatusWarnings;
+
+// The usual look once a second at a file that holds a list: when the file
+// changed, its text (empty when it is missing) goes to `read`, which returns
+// the lines it could not read, and these are named in the warning slot;
+// while the file cannot be read the slot says why and the last reading
+// stands. True when `read` was called.
+bool refreshReading(WatchedFile& file, StatusWarnings& warnings, std::string_view slot,
+                    const std::function<std::vector<int>(const std::string& text)>& read);
 
 // For the warning panel: "Allowed.txt: незрозумілі рядки 2, 4", the lines
 // (numbered from 1) its owner could not read; empty when there is none.

@@ -23,41 +23,24 @@ ScheduleWatch::ScheduleWatch(const core::CardBook& cards, core::Journal& journal
 
 void ScheduleWatch::load()
 {
+    // Unreadable: nothing is known, no exception is raised until the
+    // objects report again, and what they report then replaces the file.
     core::WatchedFile file(m_armingPath);
-    file.refresh();
-    if (file.state() == core::WatchedFile::State::Unreadable) {
-        // Nothing is known: no exception is raised until the objects report
-        // again, and what they report then replaces the file.
-        m_warnings.set(kArmingSlot, core::unreadableText(file));
-        return;
-    }
-    core::ArmingReading reading = core::readArmingStates(file.text());
-    m_states = std::move(reading.states);
-    m_warnings.set(kArmingSlot, core::badLinesText(file, reading.badLines));
+    core::refreshReading(file, m_warnings, kArmingSlot, [this](const std::string& text) {
+        core::ArmingReading reading = core::readArmingStates(text);
+        m_states = std::move(reading.states);
+        return reading.badLines;
+    });
     readHolidays();
 }
 
 void ScheduleWatch::readHolidays()
 {
-    if (!m_holidaysFile.refresh()) {
-        return;
-    }
-    switch (m_holidaysFile.state()) {
-    case core::WatchedFile::State::Missing:
-        m_holidays.clear();
-        m_warnings.clear(kHolidaysSlot);
-        break;
-    case core::WatchedFile::State::Unreadable:
-        // The last reading stands.
-        m_warnings.set(kHolidaysSlot, core::unreadableText(m_holidaysFile));
-        break;
-    case core::WatchedFile::State::Read: {
-        core::HolidaysReading reading = core::readHolidays(m_holidaysFile.text());
+    core::refreshReading(m_holidaysFile, m_warnings, kHolidaysSlot, [this](const std::string& text) {
+        core::HolidaysReading reading = core::readHolidays(text);
         m_holidays = std::move(reading.dates);
-        m_warnings.set(kHolidaysSlot, core::badLinesText(m_holidaysFile, reading.badLines));
-        break;
-    }
-    }
+        return reading.badLines;
+    });
 }
 
 void ScheduleWatch::reported(const std::vector<std::string>& lines)

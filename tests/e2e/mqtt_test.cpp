@@ -72,6 +72,16 @@ protected:
         }
         return payloads;
     }
+    // The alarms of the desk's queue as last published.
+    QJsonArray lastQueue() const
+    {
+        const std::vector<std::string> published = on("dravnik/queue");
+        return published.empty() ? QJsonArray()
+                                 : QJsonDocument::fromJson(QByteArray::fromStdString(published.back()))
+                                       .object()
+                                       .value(QStringLiteral("alarms"))
+                                       .toArray();
+    }
     std::vector<QString> journal() const
     {
         std::vector<QString> lines;
@@ -281,14 +291,7 @@ TEST_F(MqttConsoleTest, TheViewerSeatShowsTheDesksReportAndCatchesUpOnWhatItMiss
 TEST_F(MqttConsoleTest, TheWaitingAlarmsAreRetainedAsOneQueueInTheOrderToHandleThem)
 {
     startPublishing(broker.url());
-    const auto queue = [this] {
-        const std::vector<std::string> published = on("dravnik/queue");
-        return published.empty() ? QJsonArray()
-                                 : QJsonDocument::fromJson(QByteArray::fromStdString(published.back()))
-                                       .object()
-                                       .value(QStringLiteral("alarms"))
-                                       .toArray();
-    };
+    const auto queue = [this] { return lastQueue(); };
     const auto first = [&queue] { return queue().at(0).toObject().value(QStringLiteral("event")).toString(); };
     ASSERT_EQ(exchange(tcpPort, QByteArray("5010 185555E13001003\x14", 21)), kAck);
     ASSERT_EQ(exchange(tcpPort, QByteArray("5010 185555E11001004\x14", 21)), kAck);
@@ -373,14 +376,7 @@ TEST_F(MqttConsoleTest, TwoSeatsShareTheQueueTheFirstToTakeAnAlarmHasItAndAnAckn
     connectTcp();
     RawSeat first(broker.url(), "seat-1");
     RawSeat second(broker.url(), "seat-2");
-    const auto queue = [this] {
-        const std::vector<std::string> published = on("dravnik/queue");
-        return published.empty() ? QJsonArray()
-                                 : QJsonDocument::fromJson(QByteArray::fromStdString(published.back()))
-                                       .object()
-                                       .value(QStringLiteral("alarms"))
-                                       .toArray();
-    };
+    const auto queue = [this] { return lastQueue(); };
     ASSERT_EQ(exchange(tcpPort, QByteArray("5010 185555E13001003\x14", 21)), kAck);
     ASSERT_TRUE(waitFor([&queue] { return queue().size() == 1; }));
     const QString line = queue().at(0).toObject().value(QStringLiteral("line")).toString();
@@ -516,12 +512,7 @@ TEST_F(MqttConsoleTest, HoldsOutliveADeskRestartAndASeatThatGoesLetsItsAlarmsGoA
 {
     startPublishing(broker.url());
     const auto holder = [this] {
-        const std::vector<std::string> published = on("dravnik/queue");
-        const QJsonArray alarms = published.empty() ? QJsonArray()
-                                                    : QJsonDocument::fromJson(QByteArray::fromStdString(published.back()))
-                                                          .object()
-                                                          .value(QStringLiteral("alarms"))
-                                                          .toArray();
+        const QJsonArray alarms = lastQueue();
         return alarms.isEmpty() ? QJsonValue(QStringLiteral("<none>"))
                                 : alarms.at(0).toObject().value(QStringLiteral("held_by"));
     };
