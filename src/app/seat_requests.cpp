@@ -69,6 +69,13 @@ void SeatRequests::secondPassed()
             ++it;
             continue;
         }
+        if (const auto who = operatorAt(it->first)) {
+            try {
+                m_operators.recordAs(who->name, core::audit_action::kSignOut, seatPlace(it->first) + "; зв'язок втрачено");
+            } catch (const core::FileError&) {
+                // The seat is gone either way.
+            }
+        }
         m_queue.releaseSeat(it->first);
         m_signedIn.erase(it->first);
         it = m_goneSince.erase(it);
@@ -122,15 +129,23 @@ std::string SeatRequests::act(const std::string& seat, const core::OperatorSessi
 {
     const std::string action = text(request, "action");
     const std::string line = core::utf8ToCp1251(text(request, "line"));
+    const std::string details = core::cp1251ToUtf8(line) + "; " + seatPlace(seat);
     if (action == "logout") {
+        m_operators.recordAs(who.name, core::audit_action::kSignOut, seatPlace(seat));
         m_queue.releaseSeat(seat);
         m_signedIn.erase(seat);
         return {};
     }
     if (action == "take") {
+        // Tried on a copy first: only a take that will stand goes on record, and before it counts.
+        core::AlarmQueue trial = m_queue.queue();
+        const core::AlarmHold hold{seat, who.name, m_clock.now()};
         std::string heldBy;
-        switch (m_queue.take(line, {seat, who.name, m_clock.now()}, &heldBy)) {
-        case core::AlarmQueue::Taking::Taken: return {};
+        switch (trial.take(line, hold, &heldBy)) {
+        case core::AlarmQueue::Taking::Taken:
+            m_operators.permitAs(who, core::OperatorAction::Acknowledge, core::audit_action::kTaken, details);
+            m_queue.take(line, hold, nullptr);
+            return {};
         case core::AlarmQueue::Taking::HeldByAnother:
             more.insert(QStringLiteral("held_by"), QString::fromStdString(heldBy));
             return "Тривогу вже взяв " + heldBy;
@@ -138,7 +153,13 @@ std::string SeatRequests::act(const std::string& seat, const core::OperatorSessi
         }
     }
     if (action == "release") {
-        return m_queue.release(line, seat) ? std::string() : std::string("Ця тривога не ваша");
+        core::AlarmQueue trial = m_queue.queue();
+        if (!trial.release(line, seat)) {
+            return "Ця тривога не ваша";
+        }
+        m_operators.permitAs(who, core::OperatorAction::Acknowledge, core::audit_action::kReleased, details);
+        m_queue.release(line, seat);
+        return {};
     }
     if (action == "ack") {
         return m_acknowledge(who, line, request.value(QStringLiteral("disposition")).toInt(0), text(request, "comment"));

@@ -32,6 +32,8 @@ inline constexpr std::string_view kHistoryExported = "Експорт істор�
 inline constexpr std::string_view kOperators = "Оператори";
 inline constexpr std::string_view kPlanStep = "Крок плану";
 inline constexpr std::string_view kCardSaved = "Картка об'єкта";
+inline constexpr std::string_view kTaken = "Взято тривогу";
+inline constexpr std::string_view kReleased = "Відпущено тривогу";
 } // namespace audit_action
 
 // Audit.txt in the data folder, the log of operator actions: one chained

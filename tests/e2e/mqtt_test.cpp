@@ -3,6 +3,7 @@
 // that is away, a console killed and started again, the retained state
 // topics and the last will, a refused password.
 #include "console_fixture.h"
+#include "core/cp1251.h"
 #include "mqtt/broker_settings.h"
 #include "mqtt/mosquitto_link.h"
 #include "mqtt/publisher.h"
@@ -435,8 +436,12 @@ TEST_F(MqttConsoleTest, TwoSeatsShareTheQueueTheFirstToTakeAnAlarmHasItAndAnAckn
     EXPECT_EQ(console->get(QStringLiteral("AwaitingCount")).toInt(), 0);
     const QString acks = QString::fromUtf8(QByteArray::fromStdString(dir.read("Acks.txt")));
     EXPECT_EQ(acks.count(QStringLiteral("\r\n")), 1) << acks.toStdString();
+    // On record: the take, the refusal and the acknowledgement, each under its operator and seat.
     const std::string audit = dir.read("Audit.txt");
-    EXPECT_NE(audit.find("\xC2\xB3\xE4\xEC\xEE\xE2\xEB\xE5\xED\xEE"), std::string::npos); // "Відмовлено"
+    for (const std::string& word : {std::string("Взято тривогу"), std::string("Відмовлено"),
+                                    std::string("Підтвердження"), std::string("місце seat-")}) {
+        EXPECT_NE(audit.find(dravnik::core::utf8ToCp1251(word)), std::string::npos) << word;
+    }
     loser.ask({{QStringLiteral("action"), QStringLiteral("release")},
                {QStringLiteral("line"), line},
                {QStringLiteral("operator"), loserName}});
