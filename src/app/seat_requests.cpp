@@ -87,6 +87,10 @@ void SeatRequests::request(const std::string& seat, const QJsonObject& request)
     const QJsonValue id = request.value(QStringLiteral("id"));
     const std::string action = text(request, "action");
     m_goneSince.erase(seat); // a seat that asks is there
+    if (action == "login" && text(request, "name").empty()) {
+        answer(seat, id, "Вкажіть ім'я оператора");
+        return;
+    }
     if (action == "login") {
         m_operators.verifyElsewhere(
             text(request, "name"), text(request, "password"), seatPlace(seat),

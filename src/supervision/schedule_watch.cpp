@@ -3,8 +3,6 @@
 #include "core/durable_file.h"
 #include "core/report_line.h"
 
-#include <cstdio>
-
 namespace dravnik::supervision {
 namespace {
 
@@ -54,6 +52,7 @@ void ScheduleWatch::reported(const std::vector<std::string>& lines)
         const std::string account(core::account(line));
         const std::string number = core::cardNumber(account);
         core::ArmingRecord& record = m_states[number];
+        const core::ArmingRecord before = record;
         record.account = account;
         if (const core::OpeningSchedule* schedule = m_cards.scheduleOf(account)) {
             for (const core::ScheduleEvent& event :
@@ -67,7 +66,7 @@ void ScheduleWatch::reported(const std::vector<std::string>& lines)
                 record.state = {.arming = arming, .since = when};
             }
         }
-        m_unsaved = true;
+        m_unsaved = m_unsaved || !(record == before);
     }
     save();
     journalRaised();

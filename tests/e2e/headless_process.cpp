@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 
+#include <algorithm>
+
 namespace dravnik::testing {
 
 HeadlessProcess::HeadlessProcess(const QString& workdir, const QString& settingsFile, const QStringList& extraArguments,
@@ -71,6 +73,21 @@ QJsonObject HeadlessProcess::waitFor(const std::function<bool(const QJsonObject&
         }
         if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
             return {};
+        }
+        m_process.waitForReadyRead(50);
+        QCoreApplication::processEvents();
+    }
+}
+
+bool HeadlessProcess::sawOrSees(const std::function<bool(const QJsonObject&)>& test, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (std::any_of(m_events.begin(), m_events.end(), test)) {
+            return true;
+        }
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
+            return false;
         }
         m_process.waitForReadyRead(50);
         QCoreApplication::processEvents();

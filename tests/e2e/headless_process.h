@@ -29,6 +29,9 @@ public:
     // Waits for an event (among those not yet matched) that satisfies the test.
     QJsonObject waitFor(const std::function<bool(const QJsonObject&)>& test, int timeoutMs = 10000);
     QJsonObject waitForEvent(const QString& name, int timeoutMs = 10000);
+    // Waits until any event since the start satisfies the test, matched or
+    // not: for events whose order against others the test cannot know.
+    bool sawOrSees(const std::function<bool(const QJsonObject&)>& test, int timeoutMs = 10000);
     // Sends "get NAME" and returns the answered value.
     QJsonValue get(const QString& name);
     // Waits for the process to end; -1 when it did not within the time.

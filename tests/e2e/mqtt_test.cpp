@@ -477,14 +477,12 @@ TEST_F(MqttConsoleTest, HeadlessOperatorSeatsTakeAndAcknowledgeTheDesksAlarmsAnd
     ASSERT_EQ(exchange(tcpPort, report("001")), kAck);
     // The alarm's row and the queue come on topics of their own: either may be first.
     const auto seen = [](HeadlessProcess* seat, const QString& name, int count) {
-        const auto matches = [&](const QJsonObject& event) {
-            return event.value(QStringLiteral("event")).toString() == name &&
-                   (count < 0 || event.value(QStringLiteral("count")).toInt() == count);
-        };
-        return waitFor([&] {
-            seat->waitFor([](const QJsonObject&) { return false; }, 20);
-            return std::any_of(seat->events().begin(), seat->events().end(), matches);
-        }, 30000);
+        return seat->sawOrSees(
+            [&](const QJsonObject& event) {
+                return event.value(QStringLiteral("event")).toString() == name &&
+                       (count < 0 || event.value(QStringLiteral("count")).toInt() == count);
+            },
+            30000);
     };
     for (HeadlessProcess* seat : {first.get(), second.get()}) {
         ASSERT_TRUE(seen(seat, QStringLiteral("row"), -1));

@@ -80,12 +80,9 @@ TEST_F(WaitingAlarmsTest, AlarmsWaitingAtAKillWaitAgainWithTheirOwnTimes)
         EXPECT_EQ(cells.at(1).toString(), QStringLiteral("TCP"));
         EXPECT_EQ(cells.at(2).toString().toStdString(), journaled.substr(23, 4));
     }
-    // The operator hears them at once.
-    EXPECT_FALSE(console
-                     ->waitFor([](const QJsonObject& e) {
-                         return e.value(QStringLiteral("event")) == QStringLiteral("sound");
-                     })
-                     .isEmpty());
+    // The operator hears them at once (perhaps before the answers above).
+    EXPECT_TRUE(console->sawOrSees(
+        [](const QJsonObject& e) { return e.value(QStringLiteral("event")) == QStringLiteral("sound"); }));
 
     console->send(QStringLiteral("ack all"));
     ASSERT_TRUE(waitFor([this] { return awaitingCount() == 0; }));

@@ -86,7 +86,8 @@ void ViewerSeat::start()
 
 std::string ViewerSeat::caption() const
 {
-    return std::string(kApplicationTitle) + " | перегляд " + mqtt::describeBroker(m_broker);
+    return std::string(kApplicationTitle) + (m_operatorSeat ? " | місце оператора " : " | перегляд ") +
+           mqtt::describeBroker(m_broker);
 }
 
 void ViewerSeat::stateChanged(mqtt::LinkState state)

@@ -27,8 +27,9 @@
 namespace dravnik::app {
 
 // A second seat: shows the events a desk publishes on <prefix>/events as the
-// desk's own table shows them (texts, colours, sounds, status counts), and
-// nothing more: no servers, no ports, no journal of its own. It subscribes
+// desk's own table shows them (texts, colours, sounds, status counts), with
+// no servers, no ports, no journal of its own; an operator seat also asks
+// the desk to take and acknowledge its alarms (the desk decides). It subscribes
 // under a fixed client id with a persistent session, so the broker keeps
 // what is published while the seat is away and hands it over when it is
 // back. A repeat of an event already shown (the desk published again after
@@ -51,7 +52,7 @@ public:
     core::EventTable& table() { return m_table; }
     core::StatusBar& statusBar() { return m_status; }
     core::Signal<int>& rowFilled() { return m_decoder.rowFilled; }
-    // "Dravnik | перегляд mqtt://host:port/prefix"
+    // "Dravnik | перегляд mqtt://host:port/prefix" ("місце оператора" at an operator seat)
     std::string caption() const;
 
     // One message from the broker; anything but a desk's event or queue is ignored.
