@@ -150,7 +150,7 @@ TEST_F(Dc09DeskTest, TheLinksOfAVerificationReachTheRowAndTheirFile)
     QTcpSocket panel;
     panel.connectToHost(QHostAddress::LocalHost, dc09Port);
     ASSERT_TRUE(panel.waitForConnected(5000));
-    // nielsfaber/alarmo issue 924 (Ajax): photos of the alarm in the [V...] block.
+    // An Ajax hub sends photos of the alarm in the [V...] block.
     const QList<QByteArray> answers = send(
         panel, message("ADM-CID", "0086", "5555",
                        "#5555|1130 02 001][Vhttps://ajax-sample.com/first_photo.jpg,https://ajax-sample.com/second_photo.jpg"));

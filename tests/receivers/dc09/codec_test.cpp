@@ -271,7 +271,7 @@ TEST(Dc09Framer, WhatRealPanelsWrite)
     };
     Dc09Framer framer;
     framer.feed(withCr + withLf, collect);
-    framer.feed("\x02\x7F" + plain, collect); // eavanvalkenburg/pysiaalarm issue 52: bytes before the LF
+    framer.feed("\x02\x7F" + plain, collect); // some communicators send bytes before the LF
     framer.feed(bare, collect);                // a whole message without LF and CR in one write
     framer.feed(bare + "\r", collect);         // without LF
     framer.feed("\n" + bare, collect);         // without CR: taken once it reads whole
@@ -298,27 +298,27 @@ TEST(Dc09Frame, FormsRealPanelsSend)
         // eavanvalkenburg/pysiaalarm tests/test_sia_package.py: the length in decimal digits (0x2F).
         {"pysiaalarm test vector", R"(57150047"ADM-CID"0247R4F39L4F39#4F39[#4F39|3401 01 057])",
          {.decimalLength = true}, "4F39", "4F39", "4F39"},
-        // Cheaterdev/sia-ha issue 3 and eavanvalkenburg/pysiaalarm issue 28 (ELDES): CRC and length count the CR.
-        {"sia-ha 3", R"(F19A002B"ADM-CID"0056L9999#9999[#9999|1900 00 001])", {.countsCr = true}, std::nullopt, "9999",
+        // ELDES panels: CRC and length count the CR.
+        {"ELDES, CR counted", R"(F19A002B"ADM-CID"0056L9999#9999[#9999|1900 00 001])", {.countsCr = true}, std::nullopt, "9999",
          "9999"},
-        {"pysiaalarm 28", R"(BCD30028"ADM-CID"1533L0#4F39[#4F39|1412 00 000])", {.countsCr = true}, std::nullopt, "0",
+        {"ELDES, line 0", R"(BCD30028"ADM-CID"1533L0#4F39[#4F39|1412 00 000])", {.countsCr = true}, std::nullopt, "0",
          "4F39"},
-        // eavanvalkenburg/pysiaalarm issue 52 (Trikdis E16, DC-09_2012): the CRC as two binary bytes
+        // Trikdis E16 (the 2012 edition of DC-09): the CRC as two binary bytes
         // (the log shows "K" and "0n" of them).
-        {"pysiaalarm 52", "\xD1\x4B" R"(0029"NULL"0000R1L1#9413[]_23:05:28,08-30-2023)", {.binaryCrc = true}, "1", "1",
+        {"Trikdis E16 link test", "\xD1\x4B" R"(0029"NULL"0000R1L1#9413[]_23:05:28,08-30-2023)", {.binaryCrc = true}, "1", "1",
          "9413"},
-        {"pysiaalarm 52", "\x30\x6E" R"(003D"ADM-CID"0002R1L1#9413[#9413|1602 99 999]_23:05:30,08-30-2023)",
+        {"Trikdis E16 event", "\x30\x6E" R"(003D"ADM-CID"0002R1L1#9413[#9413|1602 99 999]_23:05:30,08-30-2023)",
          {.binaryCrc = true}, "1", "1", "9413"},
-        // schmupu/ioBroker.sia issue 19 (G90B-PLUS): an L field without digits.
-        {"ioBroker.sia 19", R"(78FC003B"SIA-DCS"0001L#22334455[#22334455|NCQ1]_14:33:53,02-09-2020)", {}, std::nullopt,
+        // G90B-PLUS: an L field without digits.
+        {"G90B-PLUS", R"(78FC003B"SIA-DCS"0001L#22334455[#22334455|NCQ1]_14:33:53,02-09-2020)", {}, std::nullopt,
          "", "22334455"},
         // eavanvalkenburg/pysiaalarm tests (case_op), framed here: the account in the data only.
         {"pysiaalarm case_op", unframed(frameDc09Message(R"("SIA-DCS"4738R0001L0001[#006969|Nri04/OP001NM])")), {},
          "0001", "0001", std::nullopt},
-        // eavanvalkenburg/pysiaalarm issue 36 (Focus FC-7688): an account of letters that are no hex digits.
-        {"pysiaalarm 36", R"(7A28002F"ADM-CID"6616R0L0#foc7688[#foc7688|1351 01 000])", {}, "0", "0", "foc7688"},
-        // eavanvalkenburg/pysiaalarm issue 63 (Lupus): the length in lower case.
-        {"pysiaalarm 63", R"(9B3C004d"SIA-DCS"0047L0#100200[#100200|Nti10:01:00/da08-18-24/RP]_10:01:00,08-18-2024)",
+        // Focus FC-7688: an account of letters that are no hex digits.
+        {"Focus FC-7688", R"(7A28002F"ADM-CID"6616R0L0#foc7688[#foc7688|1351 01 000])", {}, "0", "0", "foc7688"},
+        // Lupus: the length in lower case.
+        {"Lupus", R"(9B3C004d"SIA-DCS"0047L0#100200[#100200|Nti10:01:00/da08-18-24/RP]_10:01:00,08-18-2024)",
          {}, std::nullopt, "0", "100200"},
     };
     for (const auto& c : cases) {
@@ -391,7 +391,7 @@ TEST(Dc09Links, FromExtendedData)
         std::vector<std::string> extended;
         std::vector<std::string> links;
     } cases[] = {
-        // nielsfaber/alarmo issue 924 (Ajax): photos of a verification.
+        // Ajax: photos of a verification.
         {{"Vhttps://ajax-sample.com/first_photo.jpg,https://ajax-sample.com/second_photo.jpg"},
          {"https://ajax-sample.com/first_photo.jpg", "https://ajax-sample.com/second_photo.jpg"}},
         {{"X030E10", "Y050E45", "Vrtsp://192.0.2.5/clip"}, {"rtsp://192.0.2.5/clip"}},

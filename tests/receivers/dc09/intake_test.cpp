@@ -244,30 +244,30 @@ TEST_F(Fixture, FormsRealPanelsSend)
     EXPECT_EQ(verdict.lines.front(), "5010 186969E40104001$");
     EXPECT_EQ(verdict.answer, frameDc09Message(R"("ACK"4738R0001L0001#006969[])"));
 
-    // Cheaterdev/sia-ha issue 3 (ELDES): CRC and length count the CR, and so does the answer.
+    // ELDES panels: CRC and length count the CR, and so does the answer.
     verdict = intake.take(R"(F19A002B"ADM-CID"0056L9999#9999[#9999|1900 00 001])", kNow);
     EXPECT_EQ(verdict.lines, (std::vector<std::string>{"5010 189999E90000001$"}));
     EXPECT_EQ(verdict.answer, frameDc09Message(R"("ACK"0056L9999#9999[])", {.countsCr = true}));
 
-    // eavanvalkenburg/pysiaalarm issue 52 (Trikdis E16): a binary CRC, answered with one.
+    // Trikdis E16: a binary CRC, answered with one.
     const std::string binary = frameDc09Message(R"("ADM-CID"0002R1L1#9413[#9413|1602 99 999])", {.binaryCrc = true});
     verdict = intake.take(binary.substr(1, binary.size() - 2), kNow);
     EXPECT_EQ(verdict.lines, (std::vector<std::string>{"5010 189413E60299999$"}));
     EXPECT_EQ(verdict.answer, frameDc09Message(R"("ACK"0002R1L1#9413[])", {.binaryCrc = true}));
 
-    // schmupu/ioBroker.sia issue 19: an empty L field echoed; an account of 8 digits is no object here.
+    // G90B-PLUS: an empty L field echoed; an account of 8 digits is no object here.
     verdict = intake.take(R"(78FC003B"SIA-DCS"0001L#22334455[#22334455|NCQ1]_14:33:53,02-09-2020)",
                           at("_14:33:53,02-09-2020"));
     EXPECT_EQ(verdict.kind, Kind::Refused);
     EXPECT_EQ(verdict.answer, frameDc09Message(R"("DUH"0001L#22334455[])"));
     EXPECT_NE(verdict.notice.find("22334455"), std::string::npos);
 
-    // eavanvalkenburg/pysiaalarm issue 36: an account that is no hex number is answered and named.
+    // Focus FC-7688: an account that is no hex number is answered and named.
     verdict = intake.take(R"(7A28002F"ADM-CID"6616R0L0#foc7688[#foc7688|1351 01 000])", kNow);
     EXPECT_EQ(verdict.answer, frameDc09Message(R"("DUH"6616R0L0#foc7688[])"));
     EXPECT_NE(verdict.notice.find("foc7688"), std::string::npos);
 
-    // nielsfaber/alarmo issue 924 (Ajax), framed here: the photos' links come with the event.
+    // An Ajax hub, framed here: the photos' links come with the event.
     const std::string photos = frameDc09Message(
         R"("ADM-CID"0086L0#1234[#1234|1130 02 001][Vhttps://ajax-sample.com/first_photo.jpg,https://ajax-sample.com/second_photo.jpg]_16:43:06,10-07-2020)");
     verdict = intake.take(photos.substr(1, photos.size() - 2), at("_16:43:06,10-07-2020"));

@@ -356,7 +356,7 @@ TEST_F(Dc09ReceiverTest, LinksAreKeptBeforeTheAnswerAndShown)
     core::LinkLog links(dir / "Links.txt");
     road.keepLinksIn(links);
     auto panel = connectPanel();
-    // nielsfaber/alarmo issue 924 (Ajax): the photos of a verification in the [V...] block.
+    // An Ajax hub: the photos of a verification in the [V...] block.
     const std::string sent = message(
         "ADM-CID", "0086", "1234",
         "#1234|1130 02 001][Vhttps://ajax-sample.com/first_photo.jpg,https://ajax-sample.com/second_photo.jpg");
