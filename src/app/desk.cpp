@@ -74,7 +74,8 @@ Desk::Desk(Environment environment)
       m_seatRequests(m_operators, m_sharedQueue, m_mqttLink, m_env.clock, m_controls.at("Edit_SeatGone"),
                      [this] { return m_publisher->prefix(); },
                      [this](const core::OperatorSession::SignedIn& who, std::string_view line, int disposition,
-                            const std::string& comment) { return acknowledgeAt(who, line, disposition, comment); })
+                            const std::string& comment) { return acknowledgeAt(who, line, disposition, comment); },
+                     std::filesystem::path("."))
 {
     m_supervision = std::make_unique<supervision::SupervisionList>(m_objects, m_journal, m_decoder, m_guard,
                                                                    m_sounds, m_env.dialogs);
@@ -222,6 +223,7 @@ void Desk::FormCreate()
     m_awaitingKeeper.restore();
     m_schedules.load();
     m_sharedQueue.start();
+    m_seatRequests.start();
 
     try {
         m_supervision->LoadSupervisionList();

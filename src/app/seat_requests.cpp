@@ -3,6 +3,7 @@
 #include "core/audit_log.h"
 #include "core/cp1251.h"
 #include "core/durable_file.h"
+#include "core/watched_file.h"
 #include "mqtt/topics.h"
 
 #include <QJsonDocument>
@@ -23,11 +24,45 @@ constexpr long long kDefaultGoneSeconds = 60;
 
 SeatRequests::SeatRequests(core::OperatorSession& operators, SharedQueue& queue, mqtt::MqttLink& link,
                            const core::Clock& clock, const core::Control& goneSeconds,
-                           std::function<std::string()> prefix, AcknowledgeAt acknowledge)
+                           std::function<std::string()> prefix, AcknowledgeAt acknowledge,
+                           std::filesystem::path folder)
     : m_operators(operators), m_queue(queue), m_link(link), m_clock(clock), m_goneSeconds(goneSeconds),
-      m_prefix(std::move(prefix)),
-      m_acknowledge(std::move(acknowledge))
+      m_prefix(std::move(prefix)), m_acknowledge(std::move(acknowledge)),
+      m_signInsFile(folder / core::kSeatSignInsFileName)
 {
+}
+
+void SeatRequests::start()
+{
+    core::WatchedFile file(m_signInsFile);
+    file.refresh();
+    for (const auto& [seat, name] : core::readSeatSignIns(file.text())) {
+        // A desk without operators goes by the name given; an operator removed meanwhile is signed in nowhere.
+        if (!m_operators.operatorsDefined()) {
+            m_signedIn[seat] = {name, core::Role::Operator};
+        } else if (const core::OperatorAccount* account = m_operators.operators().find(name)) {
+            m_signedIn[seat] = {account->name, account->role};
+        }
+    }
+}
+
+void SeatRequests::keepSignIn(const std::string& seat, const std::optional<core::OperatorSession::SignedIn>& who)
+{
+    core::SeatSignIns signIns;
+    for (const auto& [signedSeat, signedIn] : m_signedIn) {
+        signIns[signedSeat] = signedIn.name;
+    }
+    if (who) {
+        signIns[seat] = who->name;
+    } else {
+        signIns.erase(seat);
+    }
+    core::replaceFileDurably(m_signInsFile, core::seatSignInsText(signIns));
+    if (who) {
+        m_signedIn[seat] = *who;
+    } else {
+        m_signedIn.erase(seat);
+    }
 }
 
 std::optional<core::OperatorSession::SignedIn> SeatRequests::operatorAt(const std::string& seat) const
@@ -77,7 +112,11 @@ void SeatRequests::secondPassed()
             }
         }
         m_queue.releaseSeat(it->first);
-        m_signedIn.erase(it->first);
+        try {
+            keepSignIn(it->first, std::nullopt);
+        } catch (const core::FileError&) {
+            m_signedIn.erase(it->first); // gone here; a restart may sign the seat in again
+        }
         it = m_goneSince.erase(it);
     }
 }
@@ -99,7 +138,12 @@ void SeatRequests::request(const std::string& seat, const QJsonObject& request)
                     answer(seat, id, error);
                     return;
                 }
-                m_signedIn[seat] = *who;
+                try {
+                    keepSignIn(seat, who);
+                } catch (const core::FileError& failure) {
+                    answer(seat, id, failure.what());
+                    return;
+                }
                 answer(seat, id, {}, {{QStringLiteral("operator"), QString::fromStdString(who->name)}});
             });
         return;
@@ -137,7 +181,7 @@ std::string SeatRequests::act(const std::string& seat, const core::OperatorSessi
     if (action == "logout") {
         m_operators.recordAs(who.name, core::audit_action::kSignOut, seatPlace(seat));
         m_queue.releaseSeat(seat);
-        m_signedIn.erase(seat);
+        keepSignIn(seat, std::nullopt);
         return {};
     }
     if (action == "take") {

@@ -4,10 +4,12 @@
 #include "core/clock.h"
 #include "core/controls.h"
 #include "core/operator_session.h"
+#include "core/seat_sign_ins.h"
 #include "mqtt/mqtt_link.h"
 
 #include <QJsonObject>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -27,7 +29,8 @@ using AcknowledgeAt = std::function<std::string(const core::OperatorSession::Sig
 // it out (on record before it counts) and answers the seat; what changed
 // reaches every seat through the queue. A seat's operator signs in with
 // their password, checked here against the desk's operators: a seat never
-// holds the hashes. A seat that goes (its will says "offline") lets its
+// holds the hashes; who is signed in where is kept in Seats.txt, so a desk
+// restart signs nobody out. A seat that goes (its will says "offline") lets its
 // alarms go a while later (the settings say how long) unless it is back.
 //
 // Requests, on <prefix>/seats/<seat>/request, JSON with "id" (any number,
@@ -41,7 +44,12 @@ class SeatRequests final {
 public:
     // How long a seat may be gone before its alarms go: "Edit_SeatGone" (seconds).
     SeatRequests(core::OperatorSession& operators, SharedQueue& queue, mqtt::MqttLink& link, const core::Clock& clock,
-                 const core::Control& goneSeconds, std::function<std::string()> prefix, AcknowledgeAt acknowledge);
+                 const core::Control& goneSeconds, std::function<std::string()> prefix, AcknowledgeAt acknowledge,
+                 std::filesystem::path folder);
+
+    // At start, once the operators are read: the seats signed in when the
+    // desk stopped are signed in again, in the roles their operators have now.
+    void start();
 
     void received(const mqtt::MqttMessage& message);
     // Once a second: seats gone long enough let their alarms go.
@@ -55,6 +63,8 @@ private:
     void answer(const std::string& seat, const QJsonValue& id, const std::string& error, QJsonObject more = {});
     std::string act(const std::string& seat, const core::OperatorSession::SignedIn& who, const QJsonObject& request,
                     QJsonObject& more);
+    // Seats.txt with this seat's sign-in changed; throws FileError, and then nothing changed.
+    void keepSignIn(const std::string& seat, const std::optional<core::OperatorSession::SignedIn>& who);
 
     core::OperatorSession& m_operators;
     SharedQueue& m_queue;
@@ -65,6 +75,7 @@ private:
     AcknowledgeAt m_acknowledge;
     std::map<std::string, core::OperatorSession::SignedIn> m_signedIn; // by seat
     std::map<std::string, long long> m_goneSince;                      // by seat: calendar seconds
+    std::filesystem::path m_signInsFile;
 };
 
 } // namespace dravnik::app

@@ -511,7 +511,7 @@ TEST_F(MqttConsoleTest, HeadlessOperatorSeatsTakeAndAcknowledgeTheDesksAlarmsAnd
     EXPECT_EQ(first->waitForExit(), 0);
 }
 
-TEST_F(MqttConsoleTest, HoldsOutliveADeskRestartAndASeatThatGoesLetsItsAlarmsGoAfterTheSetTime)
+TEST_F(MqttConsoleTest, HoldsAndSignInsOutliveADeskRestartAndASeatThatGoesLetsItsAlarmsGoAfterTheSetTime)
 {
     startPublishing(broker.url());
     const auto holder = [this] {
@@ -547,6 +547,11 @@ TEST_F(MqttConsoleTest, HoldsOutliveADeskRestartAndASeatThatGoesLetsItsAlarmsGoA
     start({QStringLiteral("--mqtt"), broker.url()});
     ASSERT_TRUE(waitFor([&] { return on("dravnik/queue").size() > before; }));
     EXPECT_EQ(holder(), QJsonValue(QStringLiteral("Іван")));
+    // ... and the seat's operator is still signed in there: no new sign-in to go on.
+    seat.send(QStringLiteral("release 1"));
+    ASSERT_TRUE(waitFor([&holder] { return holder().isNull(); }));
+    seat.send(QStringLiteral("take 1"));
+    ASSERT_TRUE(waitFor([&holder] { return holder() == QJsonValue(QStringLiteral("Іван")); }));
 
     // The seat goes without a word: the broker tells the desk, which lets its alarm go after the set time.
     console->send(QStringLiteral("set Edit_SeatGone.Text 1"));
