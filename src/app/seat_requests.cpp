@@ -6,6 +6,7 @@
 #include "core/watched_file.h"
 #include "mqtt/topics.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace dravnik::app {
@@ -144,7 +145,14 @@ void SeatRequests::request(const std::string& seat, const QJsonObject& request)
                     answer(seat, id, failure.what());
                     return;
                 }
-                answer(seat, id, {}, {{QStringLiteral("operator"), QString::fromStdString(who->name)}});
+                // The seat asks its operator what was done about an alarm from the desk's own list.
+                QJsonArray dispositions;
+                for (const std::string& text : m_operators.dispositions().texts()) {
+                    dispositions.append(QString::fromStdString(text));
+                }
+                answer(seat, id, {},
+                       {{QStringLiteral("operator"), QString::fromStdString(who->name)},
+                        {QStringLiteral("dispositions"), dispositions}});
             });
         return;
     }

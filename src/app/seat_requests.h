@@ -38,7 +38,7 @@ using AcknowledgeAt = std::function<std::string(const core::OperatorSession::Sig
 // "logout", and, naming the seat's operator in "operator", "take" and
 // "release" (line: the alarm's journal line), "ack" (line, disposition,
 // comment; without a line every waiting alarm). The answer on <prefix>/seats/<seat>/reply: {"id", "ok",
-// "error" when not ok, "operator" after a login, "held_by" when another
+// "error" when not ok, "operator" and "dispositions" (the desk's list) after a login, "held_by" when another
 // holds the alarm}.
 class SeatRequests final {
 public:

@@ -39,6 +39,12 @@ public:
     std::deque<bool> answers;                             // default: yes
     std::deque<std::optional<std::string>> fileAnswers;   // default: cancel
     std::vector<core::FileDialogOptions> fileDialogs;
+    struct AckAsked {
+        std::string what;
+        std::vector<std::string> dispositions;
+    };
+    std::vector<AckAsked> acknowledgementsAsked;
+    std::deque<std::optional<AckChoice>> ackAnswers; // default: no disposition, no comment
 
     void message(std::string_view text, core::MessageKind kind) override { messages.push_back({std::string(text), kind}); }
     bool confirm(std::string_view text) override
@@ -53,6 +59,17 @@ public:
     }
     std::optional<std::string> chooseSaveFile(const core::FileDialogOptions& options) override { return nextFile(options); }
     std::optional<std::string> chooseOpenFile(const core::FileDialogOptions& options) override { return nextFile(options); }
+    std::optional<AckChoice> chooseAcknowledgement(std::string_view what,
+                                                   const std::vector<std::string>& dispositions) override
+    {
+        acknowledgementsAsked.push_back({std::string(what), dispositions});
+        if (ackAnswers.empty()) {
+            return AckChoice{};
+        }
+        auto answer = ackAnswers.front();
+        ackAnswers.pop_front();
+        return answer;
+    }
 
 private:
     std::optional<std::string> nextFile(const core::FileDialogOptions& options)

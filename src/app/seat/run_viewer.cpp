@@ -7,7 +7,9 @@
 #include "app/window/app_icon.h"
 #include "app/window/qt_sounds.h"
 #include "app/window/qt_translations.h"
+#include "app/seat/seat_queue_panel.h"
 #include "app/seat/viewer_window.h"
+#include "app/window/qt_dialogs.h"
 #include "app/window_controls.h"
 #include "mqtt/mosquitto_link.h"
 
@@ -71,11 +73,17 @@ int runViewer(int argc, char** argv, const ProgramOptions& options, bool withWin
     QtSounds sounds;
     mqtt::MosquittoLink link;
     ViewerSeat seat(sounds, link, *options.viewer, clientIdOf(options), options.operatorSeat);
-    ViewerWindow window(seat);
+    QtDialogs dialogs;
+    ViewerWindow window(seat, dialogs);
+    dialogs.setParent(&window);
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::stopRequested, &application, &QApplication::quit);
     seat.start();
     window.show();
+    // An operator seat is for handling alarms: its operator is asked in at once.
+    if (options.operatorSeat) {
+        window.queue().offerSignIn();
+    }
     return QApplication::exec();
 }
 

@@ -135,11 +135,14 @@ void ViewerSeat::ask(QJsonObject request)
     }
 }
 
-void ViewerSeat::login(const std::string& name, const std::string& password)
+void ViewerSeat::login(const std::string& name, const std::string& password,
+                       std::function<void(const std::string&)> done)
 {
     ask({{QStringLiteral("action"), QStringLiteral("login")},
          {QStringLiteral("name"), QString::fromStdString(name)},
          {QStringLiteral("password"), QString::fromStdString(password)}});
+    m_loginRequest = m_lastRequest;
+    m_loginDone = std::move(done);
 }
 
 void ViewerSeat::logout()
@@ -163,34 +166,53 @@ std::string ViewerSeat::waitingLineOf(int row) const
 
 void ViewerSeat::take(int row, bool release)
 {
-    ask({{QStringLiteral("action"), release ? QStringLiteral("release") : QStringLiteral("take")},
-         {QStringLiteral("line"), QString::fromStdString(core::cp1251ToUtf8(waitingLineOf(row)))}});
+    takeAlarm(waitingLineOf(row), release);
 }
 
 void ViewerSeat::acknowledge(std::optional<int> row, int disposition, const std::string& comment)
 {
+    acknowledgeAlarm(row ? std::optional(waitingLineOf(*row)) : std::nullopt, disposition, comment);
+}
+
+void ViewerSeat::takeAlarm(const std::string& line, bool release)
+{
+    ask({{QStringLiteral("action"), release ? QStringLiteral("release") : QStringLiteral("take")},
+         {QStringLiteral("line"), QString::fromStdString(core::cp1251ToUtf8(line))}});
+}
+
+void ViewerSeat::acknowledgeAlarm(std::optional<std::string> line, int disposition, const std::string& comment)
+{
     QJsonObject request{{QStringLiteral("action"), QStringLiteral("ack")},
                         {QStringLiteral("disposition"), disposition},
                         {QStringLiteral("comment"), QString::fromStdString(comment)}};
-    if (row) {
-        request.insert(QStringLiteral("line"), QString::fromStdString(core::cp1251ToUtf8(waitingLineOf(*row))));
+    if (line) {
+        request.insert(QStringLiteral("line"), QString::fromStdString(core::cp1251ToUtf8(*line)));
     }
     ask(request);
 }
 
 void ViewerSeat::answered(const QJsonObject& reply)
 {
-    if (!reply.value(QStringLiteral("ok")).toBool()) {
-        refused(reply.value(QStringLiteral("error")).toString().toStdString());
-        return;
-    }
-    if (reply.contains(QStringLiteral("operator"))) {
+    const bool ok = reply.value(QStringLiteral("ok")).toBool();
+    const std::string error = reply.value(QStringLiteral("error")).toString().toStdString();
+    const int id = reply.value(QStringLiteral("id")).toInt();
+    if (!ok) {
+        refused(error);
+    } else if (reply.contains(QStringLiteral("operator"))) {
         m_operator = reply.value(QStringLiteral("operator")).toString().toStdString();
+        m_dispositions.clear();
+        for (const QJsonValue text : reply.value(QStringLiteral("dispositions")).toArray()) {
+            m_dispositions.push_back(text.toString().toStdString());
+        }
         signedIn(m_operator);
-    } else if (m_loggingOut && reply.value(QStringLiteral("id")).toInt() == m_lastRequest) {
+    } else if (m_loggingOut && id == m_lastRequest) {
         m_loggingOut = false;
         m_operator.clear();
         signedIn(m_operator);
+    }
+    // Told last, once the seat is what the answer made it.
+    if (m_loginDone && id == m_loginRequest) {
+        std::exchange(m_loginDone, {})(ok ? std::string() : error);
     }
 }
 
@@ -220,7 +242,7 @@ void ViewerSeat::showEvent(const QJsonObject& event)
         }
         m_rowLines[static_cast<std::size_t>(row)] = line;
         // The queue may have come before the alarm's own event.
-        if (std::find(m_waitingLines.begin(), m_waitingLines.end(), line) != m_waitingLines.end()) {
+        if (std::any_of(m_queue.begin(), m_queue.end(), [&line](const SeatAlarm& alarm) { return alarm.line == line; })) {
             markWaiting();
         }
     }
@@ -228,18 +250,22 @@ void ViewerSeat::showEvent(const QJsonObject& event)
 
 void ViewerSeat::showQueue(const QJsonObject& queue)
 {
-    m_waitingLines.clear();
-    m_holders.clear();
+    const auto text = [](const QJsonObject& fields, const char* key) {
+        return fields.value(QLatin1String(key)).toString().toStdString();
+    };
+    m_queue.clear();
     for (const QJsonValue alarm : queue.value(QStringLiteral("alarms")).toArray()) {
         const QJsonObject fields = alarm.toObject();
-        m_waitingLines.push_back(core::utf8ToCp1251(fields.value(QStringLiteral("line")).toString().toStdString()));
-        m_holders.push_back(fields.value(QStringLiteral("held_by")).toString().toStdString());
+        m_queue.push_back({core::utf8ToCp1251(text(fields, "line")), text(fields, "object"), text(fields, "event"),
+                           text(fields, "since"), fields.value(QStringLiteral("priority")).toInt(),
+                           text(fields, "held_by"), text(fields, "seat")});
     }
     markWaiting();
-    const int count = static_cast<int>(m_waitingLines.size());
+    const int count = static_cast<int>(m_queue.size());
     m_status.setPanel(core::StatusBar::kAwaitingPanel,
                       count == 0 ? std::string() : "Чекають підтвердження: " + std::to_string(count));
     awaitingChanged(count);
+    queueChanged();
 }
 
 void ViewerSeat::markWaiting()
@@ -247,12 +273,12 @@ void ViewerSeat::markWaiting()
     // Each waiting alarm marks one row of its line, the latest not yet marked.
     std::vector<bool> marked(m_rowLines.size(), false);
     std::map<int, std::string> heldRows;
-    for (std::size_t alarm = 0; alarm < m_waitingLines.size(); ++alarm) {
+    for (const SeatAlarm& alarm : m_queue) {
         for (std::size_t row = m_rowLines.size(); row-- > 1;) {
-            if (!marked[row] && m_rowLines[row] == m_waitingLines[alarm]) {
+            if (!marked[row] && m_rowLines[row] == alarm.line) {
                 marked[row] = true;
-                if (!m_holders[alarm].empty()) {
-                    heldRows[static_cast<int>(row)] = m_holders[alarm];
+                if (!alarm.heldBy.empty()) {
+                    heldRows[static_cast<int>(row)] = alarm.heldBy;
                 }
                 break;
             }

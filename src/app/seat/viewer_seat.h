@@ -16,6 +16,7 @@
 #include <QJsonObject>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -35,6 +36,17 @@ namespace dravnik::app {
 // back. A repeat of an event already shown (the desk published again after
 // a restart) is dropped. The desk's queue of waiting alarms marks their rows
 // as at the desk and counts them.
+// One waiting alarm of the desk's queue, as it last told it.
+struct SeatAlarm {
+    std::string line;   // the journal line (Windows-1251), the alarm's name in requests
+    std::string object; // UTF-8, as the other texts
+    std::string event;
+    std::string since; // local ISO time
+    int priority = 0;
+    std::string heldBy; // empty: nobody
+    std::string seat;   // where it is held
+};
+
 class ViewerSeat final {
 public:
     // How many recent events are remembered to recognise a repeat.
@@ -60,16 +72,29 @@ public:
 
     // How many alarms wait at the desk, as its queue last said.
     core::Signal<int> awaitingChanged;
+    // The desk's queue in the order to handle it, as it last told it.
+    const std::vector<SeatAlarm>& queue() const { return m_queue; }
+    core::Signal<> queueChanged;
     // Who holds the waiting alarm of a row now (empty: nobody), as it changes.
     core::Signal<int, const std::string&> held;
 
     // An operator seat's requests; each is answered by the desk: signedIn
     // after a login, refused with the desk's text otherwise. A row without
     // a waiting alarm is std::invalid_argument at once.
-    void login(const std::string& name, const std::string& password);
+    // done, when given, is called with the desk's answer to this sign-in: empty when in, else why not.
+    void login(const std::string& name, const std::string& password,
+               std::function<void(const std::string&)> done = {});
     void logout();
     void take(int row, bool release);
     void acknowledge(std::optional<int> row, int disposition, const std::string& comment);
+    // The same for an alarm of the queue, named by its journal line; every
+    // waiting alarm for no line.
+    void takeAlarm(const std::string& line, bool release);
+    void acknowledgeAlarm(std::optional<std::string> line, int disposition, const std::string& comment);
+    bool operatorSeat() const { return m_operatorSeat; }
+    const std::string& operatorName() const { return m_operator; }
+    // The desk's dispositions (UTF-8; number 1 first), as told at sign-in.
+    const std::vector<std::string>& dispositions() const { return m_dispositions; }
     core::Signal<const std::string&> signedIn; // the operator's name; empty once signed out
     core::Signal<const std::string&> refused;
 
@@ -101,12 +126,14 @@ private:
     std::set<std::pair<int, std::string>> m_shown;
     std::deque<std::pair<int, std::string>> m_shownOrder;
     std::deque<std::string> m_rowLines;    // the journal line of each row shown
-    std::vector<std::string> m_waitingLines; // the desk's queue, as last published
-    std::vector<std::string> m_holders;      // who holds each of them; empty: nobody
+    std::vector<SeatAlarm> m_queue;          // the desk's queue, as last published
     std::map<int, std::string> m_heldRows;   // as last told: row, holder
     bool m_operatorSeat = false;
     std::string m_operator; // signed in at this seat; empty: nobody
+    std::vector<std::string> m_dispositions;
     int m_lastRequest = 0;
+    int m_loginRequest = 0;
+    std::function<void(const std::string&)> m_loginDone;
     bool m_loggingOut = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The status bar's clock, as at the desk.

@@ -1,5 +1,7 @@
 #include "app/seat/viewer_window.h"
 
+#include "app/seat/seat_queue_panel.h"
+
 #include "app/window/app_icon.h"
 #include "app/window/desk_font.h"
 #include "app/window/event_table_model.h"
@@ -7,6 +9,7 @@
 #include "app/window/status_panels.h"
 
 #include <QApplication>
+#include <QSplitter>
 #include <QStatusBar>
 
 namespace dravnik::app {
@@ -16,7 +19,8 @@ constexpr QSize kSize(1001, 653);
 
 } // namespace
 
-ViewerWindow::ViewerWindow(ViewerSeat& seat) : m_table(new EventTableView)
+ViewerWindow::ViewerWindow(ViewerSeat& seat, core::Dialogs& dialogs)
+    : m_table(new EventTableView), m_queue(new SeatQueuePanel(seat, dialogs))
 {
     setObjectName(QStringLiteral("ViewerForm"));
     setFont(deskFont());
@@ -29,7 +33,14 @@ ViewerWindow::ViewerWindow(ViewerSeat& seat) : m_table(new EventTableView)
     m_table->setModel(model);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(model, &EventTableModel::currentRowChanged, m_table, &EventTableView::showRow);
-    setCentralWidget(m_table);
+    // The events above take most of the height; the queue below keeps room for a handful of alarms.
+    auto* split = new QSplitter(Qt::Vertical);
+    split->addWidget(m_table);
+    split->addWidget(m_queue);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setChildrenCollapsible(false);
+    setCentralWidget(split);
     bindStatusPanels(*statusBar(), seat.statusBar());
     for (int column = 0; column < core::kColumnCount; ++column) {
         m_table->setColumnWidth(column, seat.table().columnWidth(column));

@@ -42,6 +42,21 @@ constexpr int kSplitterHandle = 10;
 // What the table needs beside the card: its date, port, object and event columns.
 constexpr int kTableRoom = 640;
 
+SignInPlace deskSignIn(Desk& desk)
+{
+    return {[&desk] {
+                std::vector<std::string> names;
+                for (const core::OperatorAccount& account : desk.operators().operators().accounts()) {
+                    names.push_back(account.name);
+                }
+                return names;
+            },
+            [&desk] { return desk.operators().operatorName(); },
+            [&desk](const std::string& name, std::string password, std::function<void(const std::string&)> done) {
+                desk.signIn(name, std::move(password), std::move(done));
+            }};
+}
+
 } // namespace
 
 MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
@@ -49,7 +64,7 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
       m_model(new EventTableModel(desk.table(), QApplication::palette(), this)), m_table(new EventTableView),
       m_tray(new TrayKeeper(*this, appIcon(),
                             trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)),
-      m_signIn(new SignInDialog(desk, this)),
+      m_signIn(new SignInDialog(deskSignIn(desk), this)),
       m_operatorButton(new OperatorButton(desk, [this] { offerSignIn(); }, [this] { openOperators(); })),
       m_card(new CardPanel(desk, [this](const std::function<void()>& action) { tryOnDesk(action); }))
 {

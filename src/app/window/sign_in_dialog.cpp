@@ -1,7 +1,5 @@
 #include "app/window/sign_in_dialog.h"
 
-#include "app/desk.h"
-
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,8 +10,8 @@
 
 namespace dravnik::app {
 
-SignInDialog::SignInDialog(Desk& desk, QWidget* parent)
-    : QDialog(parent), m_desk(desk), m_name(new QComboBox), m_password(new QLineEdit), m_state(new QLabel),
+SignInDialog::SignInDialog(SignInPlace place, QWidget* parent)
+    : QDialog(parent), m_place(std::move(place)), m_name(new QComboBox), m_password(new QLineEdit), m_state(new QLabel),
       m_signIn(new QPushButton(QStringLiteral("Увійти")))
 {
     setObjectName(QStringLiteral("SignInDialog"));
@@ -44,14 +42,14 @@ SignInDialog::SignInDialog(Desk& desk, QWidget* parent)
 void SignInDialog::offer()
 {
     m_name->clear();
-    for (const core::OperatorAccount& account : m_desk.operators().operators().accounts()) {
-        m_name->addItem(QString::fromStdString(account.name));
+    for (const std::string& name : m_place.names()) {
+        m_name->addItem(QString::fromStdString(name));
     }
     m_name->setCurrentIndex(-1);
     m_password->clear();
-    const auto& signedIn = m_desk.operators().signedIn();
-    m_state->setText(signedIn ? QStringLiteral("Зміна: зараз працює %1").arg(QString::fromStdString(signedIn->name))
-                              : QString());
+    const std::string working = m_place.working();
+    m_state->setText(working.empty() ? QString()
+                                     : QStringLiteral("Зміна: зараз працює %1").arg(QString::fromStdString(working)));
     m_signIn->setEnabled(true);
     open();
     m_name->setFocus();
@@ -68,7 +66,7 @@ void SignInDialog::signIn()
     }
     m_signIn->setEnabled(false);
     m_state->setText(QStringLiteral("Перевірка…"));
-    m_desk.signIn(name, std::move(password), [dialog = QPointer<SignInDialog>(this)](const std::string& error) {
+    m_place.signIn(name, std::move(password), [dialog = QPointer<SignInDialog>(this)](const std::string& error) {
         if (!dialog) {
             return;
         }
