@@ -559,3 +559,52 @@ TEST_F(MqttConsoleTest, HoldsAndSignInsOutliveADeskRestartAndASeatThatGoesLetsIt
     ASSERT_TRUE(seat.process().waitForFinished(10000));
     EXPECT_TRUE(waitFor([&holder] { return holder().isNull(); }, 20000));
 }
+
+TEST_F(MqttConsoleTest, OperatorSeatsGoOnWhenTheBrokerIsRestartedHoldingWhatTheyHeld)
+{
+    startPublishing(broker.url());
+    const TempDir seatFolder;
+    HeadlessProcess seat(QStringLiteral(DRAVNIK_BINARY),
+                         {QStringLiteral("--seat"), broker.url(), QStringLiteral("--headless"),
+                          QStringLiteral("--client-id"), QStringLiteral("seat-1"), QStringLiteral("--workdir"),
+                          qPath(seatFolder.path())},
+                         QProcessEnvironment());
+    const auto linkSays = [](const char* state) {
+        return [text = QStringLiteral("MQTT: ") + QString::fromUtf8(state)](const QJsonObject& event) {
+            return event.value(QStringLiteral("event")).toString() == QStringLiteral("status") &&
+                   event.value(QStringLiteral("text")).toString() == text;
+        };
+    };
+    ASSERT_FALSE(seat.waitFor(linkSays("підключено"), 30000).isEmpty());
+    seat.send(QStringLiteral("login Іван any"));
+    ASSERT_FALSE(seat.waitForEvent(QStringLiteral("operator"), 30000).isEmpty());
+    ASSERT_EQ(exchange(tcpPort, report("001")), kAck);
+    ASSERT_TRUE(waitFor([&seat] {
+        seat.send(QStringLiteral("take 1"));
+        return !seat.waitForEvent(QStringLiteral("held"), 1000).isEmpty();
+    }, 20000));
+
+    broker.stop();
+    ASSERT_FALSE(seat.waitFor(linkSays("немає зв'язку"), 30000).isEmpty());
+    EXPECT_EQ(exchange(tcpPort, report("002")), kAck) << "the panels are answered meanwhile";
+    ASSERT_TRUE(broker.start());
+    ASSERT_FALSE(seat.waitFor(linkSays("підключено"), 30000).isEmpty());
+    ASSERT_TRUE(waitFor([this] { return panel(3).isEmpty(); }, 30000)) << "the desk is back on the broker too";
+
+    // The hold stood, and the seat's operator acknowledges as before. A request
+    // sent before the desk subscribed again is lost, and the seat says so: try until it lands.
+    ASSERT_TRUE(waitFor([this] { return lastQueue().size() == 2; }));
+    EXPECT_EQ(lastQueue().at(0).toObject().value(QStringLiteral("held_by")).toString(), QStringLiteral("Іван"));
+    EXPECT_TRUE(waitFor([&seat] {
+        seat.send(QStringLiteral("ack 1 0 після брокера"));
+        return seat.sawOrSees(
+            [](const QJsonObject& event) {
+                return event.value(QStringLiteral("event")).toString() == QStringLiteral("awaiting") &&
+                       event.value(QStringLiteral("count")).toInt() == 1;
+            },
+            3000);
+    }, 30000));
+    const QJsonObject acknowledged = console->waitForEvent(QStringLiteral("ack"));
+    EXPECT_EQ(acknowledged.value(QStringLiteral("operator")).toString(), QStringLiteral("Іван"));
+    EXPECT_EQ(acknowledged.value(QStringLiteral("comment")).toString(), QStringLiteral("після брокера"));
+}

@@ -61,14 +61,33 @@ ViewerSeat::ViewerSeat(core::SoundPlayer& sounds, mqtt::MqttLink& link, mqtt::Br
     });
 }
 
-void ViewerSeat::showClock()
+void ViewerSeat::secondPassed()
 {
     m_status.showClock(m_clock.now());
+    std::vector<int> expired;
+    for (auto it = m_unanswered.begin(); it != m_unanswered.end();) {
+        if (++it->second < kAnswerSeconds) {
+            ++it;
+        } else {
+            expired.push_back(it->first);
+            it = m_unanswered.erase(it);
+        }
+    }
+    // Told once the list is settled: a listener may ask again at once.
+    for (const int id : expired) {
+        if (m_loggingOut && id == m_lastRequest) {
+            m_loggingOut = false;
+        }
+        refused(std::string(kUnanswered));
+        if (m_loginDone && id == m_loginRequest) {
+            std::exchange(m_loginDone, {})(std::string(kUnanswered));
+        }
+    }
 }
 
 void ViewerSeat::start()
 {
-    showClock();
+    m_status.showClock(m_clock.now());
     stateChanged(mqtt::LinkState::Connecting);
     mqtt::LinkOptions options{.broker = m_broker,
                               .clientId = m_clientId,
@@ -133,6 +152,7 @@ void ViewerSeat::ask(QJsonObject request)
                          QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(), false})) {
         throw std::invalid_argument("немає зв'язку з брокером: запит не надіслано");
     }
+    m_unanswered[m_lastRequest] = 0;
 }
 
 void ViewerSeat::login(const std::string& name, const std::string& password,
@@ -196,6 +216,9 @@ void ViewerSeat::answered(const QJsonObject& reply)
     const bool ok = reply.value(QStringLiteral("ok")).toBool();
     const std::string error = reply.value(QStringLiteral("error")).toString().toStdString();
     const int id = reply.value(QStringLiteral("id")).toInt();
+    if (m_unanswered.erase(id) == 0) {
+        return; // not this seat's, or told as unanswered already
+    }
     if (!ok) {
         refused(error);
     } else if (reply.contains(QStringLiteral("operator"))) {

@@ -51,6 +51,10 @@ class ViewerSeat final {
 public:
     // How many recent events are remembered to recognise a repeat.
     static constexpr std::size_t kRememberedEvents = 4096;
+    // A request the desk has not answered in this time is told as refused: it
+    // may have been lost while the desk was away from the broker.
+    static constexpr int kAnswerSeconds = 10;
+    static constexpr std::string_view kUnanswered = "Стіл не відповів на запит: перевірте зв'язок і спробуйте ще раз";
 
     // An operator seat (operatorSeat) also signs its operator in at the
     // desk and asks the desk to take, let go and acknowledge alarms.
@@ -60,6 +64,8 @@ public:
     ViewerSeat& operator=(const ViewerSeat&) = delete;
 
     void start();
+    // Once a second (the seat's own timer): the status bar's clock, and the requests left unanswered.
+    void secondPassed();
 
     core::EventTable& table() { return m_table; }
     core::StatusBar& statusBar() { return m_status; }
@@ -100,7 +106,6 @@ public:
 
 private:
     void stateChanged(mqtt::LinkState state);
-    void showClock();
     bool remember(int number, const std::string& line);
     void showEvent(const QJsonObject& event);
     void showQueue(const QJsonObject& queue);
@@ -133,11 +138,12 @@ private:
     std::vector<std::string> m_dispositions;
     int m_lastRequest = 0;
     int m_loginRequest = 0;
+    std::map<int, int> m_unanswered; // request id, seconds it has waited
     std::function<void(const std::string&)> m_loginDone;
     bool m_loggingOut = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    // The status bar's clock, as at the desk.
-    QtIntervalTimer m_clockTimer{1000, [this] { showClock(); }};
+    // The status bar's clock, as at the desk, and the requests' time-out.
+    QtIntervalTimer m_clockTimer{1000, [this] { secondPassed(); }};
 };
 
 } // namespace dravnik::app

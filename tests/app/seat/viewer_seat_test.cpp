@@ -58,3 +58,32 @@ TEST(ViewerSeat, TheDesksQueueMarksTheRowsOfWaitingAlarmsAndCountsThem)
     EXPECT_EQ(seat.statusBar().panel(core::StatusBar::kAwaitingPanel), "");
     EXPECT_EQ(counts, (std::vector<int>{2, 1, 0}));
 }
+
+TEST(ViewerSeat, ARequestTheDeskLeavesUnansweredIsToldAsRefusedAndItsLateAnswerChangesNothing)
+{
+    dravnik::testing::RecordingSounds sounds;
+    dravnik::testing::FakeLink link;
+    mqtt::BrokerSettings broker;
+    broker.prefix = "desk";
+    app::ViewerSeat seat(sounds, link, broker, "seat-1", true);
+    seat.start();
+    link.become(mqtt::LinkState::Connected);
+    std::vector<std::string> refusals;
+    seat.refused.connect([&](const std::string& text) { refusals.push_back(text); });
+    std::vector<std::string> loginAnswers;
+    seat.login("Іван", "secret", [&](const std::string& error) { loginAnswers.push_back(error); });
+
+    for (int second = 1; second < app::ViewerSeat::kAnswerSeconds; ++second) {
+        seat.secondPassed();
+    }
+    EXPECT_TRUE(refusals.empty());
+    seat.secondPassed();
+    const std::vector<std::string> told{std::string(app::ViewerSeat::kUnanswered)};
+    EXPECT_EQ(refusals, told);
+    EXPECT_EQ(loginAnswers, told);
+
+    // An answer that comes after all (or one queued for an earlier run of this seat) is not taken.
+    seat.received({"desk/seats/seat-1/reply", R"({"id":1,"ok":true,"operator":"Іван"})"});
+    EXPECT_EQ(seat.operatorName(), "");
+    EXPECT_EQ(loginAnswers.size(), 1U);
+}
