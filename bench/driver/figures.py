@@ -1,6 +1,7 @@
 """The measurements of bench/run. Each returns Figure rows for the table and
 detail lines (every single run) for RESULTS.md."""
 
+import contextlib
 import json
 import os
 import re
@@ -51,6 +52,11 @@ def median(values):
     return statistics.median(present) if present else float("nan")
 
 
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, round(fraction * (len(ordered) - 1)))]
+
+
 def ratio(a, b):
     return a / b if b else float("nan")
 
@@ -85,17 +91,22 @@ def sim_line(label, summary, extra=""):
             f"max {latency['max']} ms{cpu}{stopped}{extra}")
 
 
+OPERATOR, OPERATOR_PASSWORD = "Черговий", "bench-password-1"
+
+
 def add_operator(tools, workdir):
     """An administrator in the working folder, made as an installer would, with the command line."""
-    subprocess.run([str(tools.console), "operators", "add", "Черговий", "--role", "admin", "--workdir", str(workdir)],
-                   input="bench-password-1\n", text=True, check=True, capture_output=True, timeout=60)
+    subprocess.run([str(tools.console), "operators", "add", OPERATOR, "--role", "admin", "--workdir", str(workdir)],
+                   input=f"{OPERATOR_PASSWORD}\n", text=True, check=True, capture_output=True, timeout=60)
 
 
 def console_run(tools, folder, mode, reports, connections, prefilled=0, extra=(), keys=None, console_args=(),
-                operators=False):
+                operators=False, beside=contextlib.nullcontext):
     """A fresh console on its own ports and working folder, one sim run against
     it, then the journal compared with what the sim saw acknowledged. With
-    operators, one is defined and nobody signs in."""
+    operators, one is defined (OPERATOR), and nobody signs in at the console.
+    beside: gives a context entered once the console is ready and held while
+    the sim runs (seats signed in, say)."""
     workdir = prepare_workdir(folder, prefilled)
     if keys:
         (workdir / "SiaKeys.txt").write_bytes(keys)
@@ -104,7 +115,7 @@ def console_run(tools, folder, mode, reports, connections, prefilled=0, extra=()
     tcp_port, udp_port, dc09_port = free_port("tcp"), free_port("udp"), free_port("dc09")
     settings = settings_file(folder.parent / f"{folder.name}.ini", tcp_port, udp_port, dc09_port,
                              source_cap=NAT_SOURCE_CAP)
-    with Console(tools.console, workdir, settings, console_args) as console:
+    with Console(tools.console, workdir, settings, console_args) as console, beside():
         port = {"tcp": tcp_port, "udp": udp_port, "dc09": dc09_port}[mode]
         summary = run_sim(tools.sim, mode, f"127.0.0.1:{port}", reports, connections, console.pid, extra=extra)
         summary["peak_rss_kib"] = console.peak_rss_kib()

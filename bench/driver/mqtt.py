@@ -13,17 +13,12 @@ import subprocess
 import threading
 import time
 
-from driver.figures import (Figure, Section, console_run, loss_text, median, ms, per_second, ratio, sim_line,
-                            stop_group, us, verdict)
+from driver.figures import (Figure, Section, console_run, loss_text, median, ms, per_second, percentile, ratio,
+                            sim_line, stop_group, us, verdict)
 from driver.peers import (NAT_SOURCE_CAP, BenchError, Console, count_lines, free_port, prepare_workdir, settings_file,
                           wait_until)
 
 PREFIX = "bench"
-
-
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, round(fraction * (len(ordered) - 1)))]
 
 
 class HelperProcess:

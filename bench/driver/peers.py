@@ -154,8 +154,9 @@ class OutputFile:
 
 
 class Console:
-    """dravnik --headless in its own working folder. Its stdout goes to a file in
-    the same temporary folder, so no reader process competes for the CPU."""
+    """dravnik --headless in its own working folder and session. Its stdout goes
+    to a file in the same temporary folder, so no reader process competes for
+    the CPU."""
 
     def __init__(self, program, workdir, settings, extra_args=()):
         self.workdir = Path(workdir)
@@ -166,8 +167,12 @@ class Console:
             self.process = subprocess.Popen(
                 [str(program), "--headless", "--workdir", str(self.workdir), "--settings", str(Path(settings).resolve()),
                  *extra_args],
-                stdin=subprocess.PIPE, stdout=out, stderr=err)
-        self.wait_for(lambda e: e.get("event") == "ready", 20, "the console's ready line")
+                stdin=subprocess.PIPE, stdout=out, stderr=err, start_new_session=True)
+        try:
+            self.wait_for(lambda e: e.get("event") == "ready", 20, "the console's ready line")
+        except BaseException:
+            self.stop()  # in a session of its own, nothing else would end it
+            raise
 
     @property
     def pid(self):
@@ -248,7 +253,8 @@ def run_sim(program, mode, address, count, connections, server_pid=None, limit_s
     With server_pid, "cpu_us" is the server's CPU time per answered report."""
     cpu_before = cpu_seconds(server_pid) if server_pid else 0
     sim = subprocess.Popen([str(program), mode, address, "--count", str(count), "--connections", str(connections),
-                            "--json", *extra], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                            "--json", *extra], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           start_new_session=True)
     stopped = False
     try:
         out, err = sim.communicate(timeout=limit_s)
