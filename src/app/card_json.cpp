@@ -55,4 +55,17 @@ QJsonObject cardJson(const core::ObjectCard& card)
             {QStringLiteral("plans"), plans}};
 }
 
+QJsonObject alarmPlanJson(const core::AlarmPlan& plan, const std::vector<int>& done)
+{
+    QJsonArray doneSteps;
+    for (const int step : done) {
+        doneSteps.append(step);
+    }
+    return {{QStringLiteral("kind"), plan.kind ? QJsonValue(text(std::string(core::planKindText(*plan.kind))))
+                                                : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("steps"), texts(plan.steps)},
+            {QStringLiteral("done"), doneSteps},
+            {QStringLiteral("event_name"), text(plan.eventName)}};
+}
+
 } // namespace dravnik::app

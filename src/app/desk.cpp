@@ -1,5 +1,6 @@
 #include "app/desk.h"
 
+#include "app/card_json.h"
 #include "app/open_secrets.h"
 #include "app/table_layout.h"
 #include "app/window_controls.h"
@@ -73,8 +74,20 @@ Desk::Desk(Environment environment)
                   }),
       m_seatRequests(m_operators, m_sharedQueue, m_mqttLink, m_env.clock, m_controls.at("Edit_SeatGone"),
                      [this] { return m_publisher->prefix(); },
-                     [this](const core::OperatorSession::SignedIn& who, std::string_view line, int disposition,
-                            const std::string& comment) { return acknowledgeAt(who, line, disposition, comment); },
+                     DeskForSeats{.acknowledge =
+                                      [this](const core::OperatorSession::SignedIn& who, std::string_view line,
+                                             int disposition, const std::string& comment) {
+                                          return acknowledgeAt(who, line, disposition, comment);
+                                      },
+                                  .tickStep =
+                                      [this](const core::OperatorSession::SignedIn& who, std::string_view line,
+                                             int step, const std::string& where) {
+                                          return tickPlanStepAt(who, line, step, where);
+                                      },
+                                  .card =
+                                      [this](const std::string& object, std::string_view line, QJsonObject& card) {
+                                          return cardForSeat(object, line, card);
+                                      }},
                      std::filesystem::path("."))
 {
     m_supervision = std::make_unique<supervision::SupervisionList>(m_objects, m_journal, m_decoder, m_guard,
@@ -551,17 +564,14 @@ std::string Desk::acknowledgeAt(const core::OperatorSession::SignedIn& who, std:
     if (disposition != 0 && !m_operators.dispositions().has(disposition)) {
         return "Немає такого рішення: " + std::to_string(disposition);
     }
-    const std::vector<core::AwaitingAlarm> waiting = m_alarms.waiting();
     const bool all = journalLine.empty();
-    if (!all && std::none_of(waiting.begin(), waiting.end(), [&](const core::AwaitingAlarm& alarm) {
-            return alarm.journalLine == journalLine;
-        })) {
-        return "Ця тривога вже не чекає";
+    if (!all && !m_alarms.waits(journalLine)) {
+        return std::string(kNoLongerWaits);
     }
     const core::AckNote note{who.name, disposition, comment};
     try {
         m_operators.permitAs(who, core::OperatorAction::Acknowledge, core::audit_action::kAcknowledge,
-                             (all ? "усі, " + std::to_string(waiting.size()) : core::cp1251ToUtf8(journalLine)) +
+                             (all ? "усі, " + std::to_string(m_alarms.awaitingCount()) : core::cp1251ToUtf8(journalLine)) +
                                  ackDetails(note));
         if (all) {
             m_alarms.acknowledgeAll(note);
@@ -573,6 +583,45 @@ std::string Desk::acknowledgeAt(const core::OperatorSession::SignedIn& who, std:
     } catch (const std::runtime_error& refused) {
         return refused.what();
     }
+    return {};
+}
+
+std::string Desk::tickPlanStepAt(const core::OperatorSession::SignedIn& who, std::string_view journalLine, int step,
+                                 const std::string& where)
+{
+    const std::optional<core::AlarmPlan> plan = core::alarmPlanOf(m_cards, journalLine);
+    if (!plan || !m_alarms.waits(journalLine)) {
+        return std::string(kNoLongerWaits);
+    }
+    if (step < 1 || step > static_cast<int>(plan->steps.size())) {
+        return "У плані немає кроку " + std::to_string(step);
+    }
+    try {
+        m_operators.permitAs(who, core::OperatorAction::Acknowledge, core::audit_action::kPlanStep,
+                             core::cp1251ToUtf8(std::string(journalLine)) + "; " + std::to_string(step) + ". " +
+                                 plan->steps[static_cast<std::size_t>(step) - 1] + "; " + where);
+    } catch (const std::runtime_error& refused) {
+        return refused.what();
+    }
+    m_alarms.keepStepsInComments(!m_operators.operatorsDefined());
+    m_alarms.tickStepOf(journalLine, step);
+    return {};
+}
+
+std::string Desk::cardForSeat(const std::string& object, std::string_view journalLine, QJsonObject& card) const
+{
+    std::string account = object;
+    if (!journalLine.empty()) {
+        const std::optional<core::AlarmPlan> plan = core::alarmPlanOf(m_cards, journalLine);
+        if (!plan || !m_alarms.waits(journalLine)) {
+            return std::string(kNoLongerWaits);
+        }
+        account = plan->account;
+        card.insert(QStringLiteral("plan"), alarmPlanJson(*plan, m_alarms.stepsDoneOf(journalLine)));
+    }
+    const core::ObjectCard* found = m_cards.find(account);
+    card.insert(QStringLiteral("object"), QString::fromStdString(account));
+    card.insert(QStringLiteral("card"), found != nullptr ? cardJson(*found) : QJsonObject());
     return {};
 }
 

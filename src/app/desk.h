@@ -195,6 +195,9 @@ private:
     core::AckNote ackNote(int disposition, std::string comment) const;
     std::string acknowledgeAt(const core::OperatorSession::SignedIn& who, std::string_view journalLine,
                               int disposition, const std::string& comment);
+    std::string tickPlanStepAt(const core::OperatorSession::SignedIn& who, std::string_view journalLine, int step,
+                               const std::string& where);
+    std::string cardForSeat(const std::string& object, std::string_view journalLine, QJsonObject& card) const;
     std::string ackDetails(const core::AckNote& note) const;
     void gate(const std::optional<GatedAction>& gated, const std::string& details);
     std::string valueText(std::string_view control, const std::string& value) const;

@@ -25,10 +25,9 @@ constexpr long long kDefaultGoneSeconds = 60;
 
 SeatRequests::SeatRequests(core::OperatorSession& operators, SharedQueue& queue, mqtt::MqttLink& link,
                            const core::Clock& clock, const core::Control& goneSeconds,
-                           std::function<std::string()> prefix, AcknowledgeAt acknowledge,
-                           std::filesystem::path folder)
+                           std::function<std::string()> prefix, DeskForSeats desk, std::filesystem::path folder)
     : m_operators(operators), m_queue(queue), m_link(link), m_clock(clock), m_goneSeconds(goneSeconds),
-      m_prefix(std::move(prefix)), m_acknowledge(std::move(acknowledge)),
+      m_prefix(std::move(prefix)), m_desk(std::move(desk)),
       m_signInsFile(folder / core::kSeatSignInsFileName)
 {
 }
@@ -152,6 +151,7 @@ void SeatRequests::request(const std::string& seat, const QJsonObject& request)
                 }
                 answer(seat, id, {},
                        {{QStringLiteral("operator"), QString::fromStdString(who->name)},
+                        {QStringLiteral("role"), QString::fromUtf8(core::roleName(who->role).data())},
                         {QStringLiteral("dispositions"), dispositions}});
             });
         return;
@@ -205,7 +205,7 @@ std::string SeatRequests::act(const std::string& seat, const core::OperatorSessi
         case core::AlarmQueue::Taking::HeldByAnother:
             more.insert(QStringLiteral("held_by"), QString::fromStdString(heldBy));
             return "Тривогу вже взяв " + heldBy;
-        case core::AlarmQueue::Taking::NotWaiting: return "Ця тривога вже не чекає";
+        case core::AlarmQueue::Taking::NotWaiting: return std::string(kNoLongerWaits);
         }
     }
     if (action == "release") {
@@ -218,7 +218,19 @@ std::string SeatRequests::act(const std::string& seat, const core::OperatorSessi
         return {};
     }
     if (action == "ack") {
-        return m_acknowledge(who, line, request.value(QStringLiteral("disposition")).toInt(0), text(request, "comment"));
+        return m_desk.acknowledge(who, line, request.value(QStringLiteral("disposition")).toInt(0),
+                                  text(request, "comment"));
+    }
+    if (action == "step" || action == "card") {
+        more.insert(QStringLiteral("line"), request.value(QStringLiteral("line"))); // which alarm the card is for
+    }
+    if (action == "step") {
+        const std::string error = m_desk.tickStep(who, line, request.value(QStringLiteral("step")).toInt(0),
+                                                  seatPlace(seat));
+        return error.empty() ? m_desk.card({}, line, more) : error;
+    }
+    if (action == "card") {
+        return m_desk.card(text(request, "object"), line, more);
     }
     return "Невідомий запит: " + action;
 }

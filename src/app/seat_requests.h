@@ -17,12 +17,24 @@
 
 namespace dravnik::app {
 
-// What the desk does for a seat: acknowledging a waiting alarm (every one
-// for an empty line) as the seat's operator; empty on success, else the
+// A seat named an alarm that was acknowledged meanwhile.
+inline constexpr std::string_view kNoLongerWaits = "Ця тривога вже не чекає";
+
+// What the desk does for a seat. Each returns empty on success, else the
 // operator's text.
-using AcknowledgeAt = std::function<std::string(const core::OperatorSession::SignedIn& who,
-                                                std::string_view journalLine, int disposition,
-                                                const std::string& comment)>;
+struct DeskForSeats {
+    // Acknowledges a waiting alarm (every one for an empty line) as the seat's operator.
+    std::function<std::string(const core::OperatorSession::SignedIn& who, std::string_view journalLine,
+                              int disposition, const std::string& comment)>
+        acknowledge;
+    // A step of a waiting alarm's plan done by the seat's operator at `where`.
+    std::function<std::string(const core::OperatorSession::SignedIn& who, std::string_view journalLine, int step,
+                              const std::string& where)>
+        tickStep;
+    // Into `card`: "object" and its "card" (empty without one), and for a
+    // waiting alarm's line its "plan": kind, steps, the steps done.
+    std::function<std::string(const std::string& object, std::string_view journalLine, QJsonObject& card)> card;
+};
 
 // The desk's side of the operator seats: every seat's request comes here
 // over the broker, and the desk, the one authority over its alarms, carries
@@ -37,14 +49,17 @@ using AcknowledgeAt = std::function<std::string(const core::OperatorSession::Sig
 // given back in the answer) and "action": "login" (name, password),
 // "logout", and, naming the seat's operator in "operator", "take" and
 // "release" (line: the alarm's journal line), "ack" (line, disposition,
-// comment; without a line every waiting alarm). The answer on <prefix>/seats/<seat>/reply: {"id", "ok",
-// "error" when not ok, "operator" and "dispositions" (the desk's list) after a login, "held_by" when another
-// holds the alarm}.
+// comment; without a line every waiting alarm), "card" (object, or line for
+// the card and the alarm's plan) and "step" (line, step; answered as "card").
+// The answer on <prefix>/seats/<seat>/reply: {"id", "ok", "error" when not
+// ok, "operator", "role" and "dispositions" (the desk's list) after a login,
+// "held_by" when another holds the alarm, "object", "card" and "plan" for a
+// card}.
 class SeatRequests final {
 public:
     // How long a seat may be gone before its alarms go: "Edit_SeatGone" (seconds).
     SeatRequests(core::OperatorSession& operators, SharedQueue& queue, mqtt::MqttLink& link, const core::Clock& clock,
-                 const core::Control& goneSeconds, std::function<std::string()> prefix, AcknowledgeAt acknowledge,
+                 const core::Control& goneSeconds, std::function<std::string()> prefix, DeskForSeats desk,
                  std::filesystem::path folder);
 
     // At start, once the operators are read: the seats signed in when the
@@ -72,7 +87,7 @@ private:
     const core::Clock& m_clock;
     const core::Control& m_goneSeconds;
     std::function<std::string()> m_prefix;
-    AcknowledgeAt m_acknowledge;
+    DeskForSeats m_desk;
     std::map<std::string, core::OperatorSession::SignedIn> m_signedIn; // by seat
     std::map<std::string, long long> m_goneSince;                      // by seat: calendar seconds
     std::filesystem::path m_signInsFile;

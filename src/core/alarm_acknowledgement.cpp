@@ -128,9 +128,20 @@ std::string AlarmAcknowledgement::waitingLine(int row) const
     return found == m_awaiting.end() ? std::string{} : found->journalLine;
 }
 
-bool AlarmAcknowledgement::tickStep(int row, int step)
+std::vector<AlarmAcknowledgement::Awaiting>::const_iterator
+AlarmAcknowledgement::waitingWith(std::string_view journalLine) const
 {
-    const auto found = waitingOn(row);
+    return std::find_if(m_awaiting.begin(), m_awaiting.end(),
+                        [&](const Awaiting& awaiting) { return awaiting.journalLine == journalLine; });
+}
+
+bool AlarmAcknowledgement::waits(std::string_view journalLine) const
+{
+    return waitingWith(journalLine) != m_awaiting.end();
+}
+
+bool AlarmAcknowledgement::tickStep(std::vector<Awaiting>::const_iterator found, int step)
+{
     if (found == m_awaiting.end()) {
         return false;
     }
@@ -141,15 +152,35 @@ bool AlarmAcknowledgement::tickStep(int row, int step)
     return true;
 }
 
-std::vector<int> AlarmAcknowledgement::stepsDone(int row) const
+bool AlarmAcknowledgement::tickStep(int row, int step)
+{
+    return tickStep(waitingOn(row), step);
+}
+
+bool AlarmAcknowledgement::tickStepOf(std::string_view journalLine, int step)
+{
+    return tickStep(waitingWith(journalLine), step);
+}
+
+std::vector<int> AlarmAcknowledgement::stepsOf(std::vector<Awaiting>::const_iterator found)
 {
     std::vector<int> steps;
-    if (const auto found = waitingOn(row); found != m_awaiting.end()) {
-        for (const auto& done : found->steps) {
-            steps.push_back(done.first);
-        }
+    for (const auto& done : found->steps) {
+        steps.push_back(done.first);
     }
     return steps;
+}
+
+std::vector<int> AlarmAcknowledgement::stepsDone(int row) const
+{
+    const auto found = waitingOn(row);
+    return found == m_awaiting.end() ? std::vector<int>{} : stepsOf(found);
+}
+
+std::vector<int> AlarmAcknowledgement::stepsDoneOf(std::string_view journalLine) const
+{
+    const auto found = waitingWith(journalLine);
+    return found == m_awaiting.end() ? std::vector<int>{} : stepsOf(found);
 }
 
 bool AlarmAcknowledgement::acknowledgeRow(int row, const AckNote& note)
@@ -164,8 +195,7 @@ bool AlarmAcknowledgement::acknowledgeRow(int row, const AckNote& note)
 
 bool AlarmAcknowledgement::acknowledgeLine(std::string_view journalLine, const AckNote& note)
 {
-    const auto found = std::find_if(m_awaiting.begin(), m_awaiting.end(),
-                                    [&](const Awaiting& awaiting) { return awaiting.journalLine == journalLine; });
+    const auto found = waitingWith(journalLine);
     if (found == m_awaiting.end()) {
         return false;
     }

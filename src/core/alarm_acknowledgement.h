@@ -78,6 +78,11 @@ public:
     bool tickStep(int row, int step);
     // The steps done for the row's waiting alarm, in the order done.
     std::vector<int> stepsDone(int row) const;
+    // The same for the waiting alarm of a journal line (the oldest, where
+    // several wait with the same line), as a seat away from the table names it.
+    bool tickStepOf(std::string_view journalLine, int step);
+    std::vector<int> stepsDoneOf(std::string_view journalLine) const;
+    bool waits(std::string_view journalLine) const;
     // Where no action log keeps the steps: each acknowledgement's comment
     // ends with them and their times ("кроки плану: 1 о 18:31:02, 2 о ...").
     void keepStepsInComments(bool keep) { m_stepsInComments = keep; }
@@ -107,6 +112,9 @@ private:
     std::string journalLineOf(const ShownEvent& event) const;
     AckRecord recordOf(const Awaiting& awaiting, const LocalDateTime& now, const AckNote& note) const;
     std::vector<Awaiting>::const_iterator waitingOn(int row) const;
+    std::vector<Awaiting>::const_iterator waitingWith(std::string_view journalLine) const;
+    bool tickStep(std::vector<Awaiting>::const_iterator found, int step);
+    static std::vector<int> stepsOf(std::vector<Awaiting>::const_iterator found);
     void acknowledge(std::vector<Awaiting>::const_iterator found, int row, const AckNote& note);
     int repeatSeconds() const;
     void showCount();

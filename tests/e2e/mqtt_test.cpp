@@ -450,6 +450,8 @@ TEST_F(MqttConsoleTest, TwoSeatsShareTheQueueTheFirstToTakeAnAlarmHasItAndAnAckn
 
 TEST_F(MqttConsoleTest, HeadlessOperatorSeatsTakeAndAcknowledgeTheDesksAlarmsAndSeeWhoHoldsThem)
 {
+    std::filesystem::create_directory(dir / "Cards");
+    dir.write("Cards/5555.ini", "[object]\nname=Склад\n[plan:alarm]\n1=Подзвонити власникові\n2=Викликати групу\n");
     startPublishing(broker.url());
     const TempDir seatFolder;
     const auto seatProcess = [&](const QString& name) {
@@ -496,6 +498,18 @@ TEST_F(MqttConsoleTest, HeadlessOperatorSeatsTakeAndAcknowledgeTheDesksAlarmsAnd
     EXPECT_EQ(second->waitForEvent(QStringLiteral("error")).value(QStringLiteral("text")).toString(),
               QStringLiteral("Тривогу вже взяв Іван"));
 
+    // The card and the plan's steps come from the desk, which keeps the steps done.
+    first->send(QStringLiteral("card 5555"));
+    const QJsonObject card = first->waitForEvent(QStringLiteral("card"));
+    EXPECT_EQ(card.value(QStringLiteral("name")).toString(), QStringLiteral("Склад"));
+    first->send(QStringLiteral("step 1 2"));
+    const QJsonObject step = first->waitForEvent(QStringLiteral("step"));
+    EXPECT_EQ(step.value(QStringLiteral("step")).toInt(), 2);
+    EXPECT_EQ(step.value(QStringLiteral("text")).toString(), QStringLiteral("Викликати групу"));
+    first->send(QStringLiteral("step 1 3"));
+    EXPECT_EQ(first->waitForEvent(QStringLiteral("error")).value(QStringLiteral("text")).toString(),
+              QStringLiteral("У плані немає кроку 3"));
+
     first->send(QStringLiteral("ack 1 0 перевірено"));
     for (HeadlessProcess* seat : {first.get(), second.get()}) {
         EXPECT_FALSE(seat->waitFor([](const QJsonObject& event) {
@@ -505,7 +519,10 @@ TEST_F(MqttConsoleTest, HeadlessOperatorSeatsTakeAndAcknowledgeTheDesksAlarmsAnd
     }
     const QJsonObject acknowledged = console->waitForEvent(QStringLiteral("ack"));
     EXPECT_EQ(acknowledged.value(QStringLiteral("operator")).toString(), QStringLiteral("Іван"));
-    EXPECT_EQ(acknowledged.value(QStringLiteral("comment")).toString(), QStringLiteral("перевірено"));
+    // A desk without an action log keeps the steps in the acknowledgement's comment.
+    EXPECT_TRUE(acknowledged.value(QStringLiteral("comment")).toString().startsWith(QStringLiteral("перевірено")));
+    EXPECT_TRUE(acknowledged.value(QStringLiteral("comment")).toString().contains(QStringLiteral("кроки плану: 2 о ")))
+        << acknowledged.value(QStringLiteral("comment")).toString().toStdString();
     EXPECT_EQ(console->get(QStringLiteral("AwaitingCount")).toInt(), 0);
     first->send(QStringLiteral("quit"));
     EXPECT_EQ(first->waitForExit(), 0);

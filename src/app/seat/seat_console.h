@@ -12,7 +12,8 @@ namespace dravnik::app {
 
 // An operator seat without a window: the desk's protocol on standard input
 // ("login NAME PASSWORD", "logout", "take ROW", "release ROW", "ack ROW
-// [DISPOSITION [COMMENT...]]", "ack all ...", "quit"), and the same JSON
+// [DISPOSITION [COMMENT...]]", "ack all ...", "card OBJECT", "step ROW
+// STEP", "quit"), and the same JSON
 // lines out as the headless console, plus "held" as alarms are taken and
 // let go. The desk's refusals come out as errors.
 class SeatConsole final : public QObject {

@@ -1,5 +1,6 @@
 #include "app/seat/seat_queue_panel.h"
 
+#include "app/seat/seat_card_view.h"
 #include "app/seat/seat_queue_model.h"
 #include "app/window/sign_in_dialog.h"
 #include "core/cp1251.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -53,7 +55,6 @@ SeatQueuePanel::SeatQueuePanel(ViewerSeat& seat, core::Dialogs& dialogs, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
-    layout->addWidget(m_view);
 
     connect(m_model, &QAbstractItemModel::modelReset, this, &SeatQueuePanel::queueChanged);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -61,9 +62,19 @@ SeatQueuePanel::SeatQueuePanel(ViewerSeat& seat, core::Dialogs& dialogs, QWidget
                 const SeatAlarm* alarm = m_model->alarmAt(current.row());
                 m_selectedLine = alarm ? alarm->line : std::string();
                 enableButtons();
+                showCard();
             });
-    if (m_seat.operatorSeat()) {
+    if (!m_seat.operatorSeat()) {
+        layout->addWidget(m_view);
+    } else {
         buildOperatorControls();
+        auto* split = new QSplitter(Qt::Horizontal);
+        split->addWidget(m_view);
+        split->addWidget(m_card);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 2);
+        split->setChildrenCollapsible(false);
+        layout->addWidget(split);
         top->addWidget(m_operator);
         top->addWidget(m_signIn);
         auto* actions = new QHBoxLayout;
@@ -89,6 +100,7 @@ void SeatQueuePanel::buildOperatorControls()
     m_release = button(QStringLiteral("Відпустити"), "seatRelease");
     m_acknowledge = button(QStringLiteral("Підтвердити…"), "seatAcknowledge");
     m_acknowledgeAll = button(QStringLiteral("Підтвердити всі…"), "seatAcknowledgeAll");
+    m_card = new SeatCardView(m_seat);
     m_signInDialog = new SignInDialog(
         {[] { return std::vector<std::string>{}; }, [this] { return m_seat.operatorName(); },
          [this](const std::string& name, std::string password, std::function<void(const std::string&)> done) {
@@ -117,6 +129,7 @@ void SeatQueuePanel::buildOperatorControls()
         if (self) {
             self->showState({});
             self->showOperator();
+            self->showCard();
         }
     });
     m_seat.refused.connect([self](const std::string& error) {
@@ -146,6 +159,16 @@ void SeatQueuePanel::queueChanged()
         m_selectedLine.clear();
     }
     enableButtons();
+    showCard();
+}
+
+void SeatQueuePanel::showCard()
+{
+    if (m_card == nullptr) {
+        return;
+    }
+    const SeatAlarm* alarm = m_seat.operatorName().empty() ? nullptr : selectedAlarm();
+    m_card->showAlarm(alarm ? alarm->line : std::string(), alarm ? alarm->object : std::string());
 }
 
 void SeatQueuePanel::showOperator()

@@ -14,14 +14,16 @@ class QTableView;
 
 namespace dravnik::app {
 
+class SeatCardView;
 class SeatQueueModel;
 class SignInDialog;
 
 // "Черга тривог" of a seat: the desk's waiting alarms in the order to handle
 // them and who holds each. At an operator seat the operator signs in here,
-// takes an alarm, lets it go and acknowledges it (one or all) with what was
-// done; each is a request the desk carries out, and what the desk refused is
-// said under the queue. A viewer seat only shows the queue.
+// takes an alarm, lets it go, reads its card beside the queue, ticks its
+// plan's steps and acknowledges it (one or all) with what was done; each is
+// a request the desk carries out, and what the desk refused is said under
+// the queue. A viewer seat only shows the queue.
 class SeatQueuePanel final : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,7 @@ private:
     void acknowledgeSelected();
     void acknowledgeAll();
     void enableButtons();
+    void showCard(); // of the alarm picked, while an operator is in
 
     ViewerSeat& m_seat;
     core::Dialogs& m_dialogs;
@@ -56,6 +59,7 @@ private:
     QPushButton* m_acknowledge = nullptr;
     QPushButton* m_acknowledgeAll = nullptr;
     SignInDialog* m_signInDialog = nullptr;
+    SeatCardView* m_card = nullptr;
     std::string m_selectedLine; // kept across a new queue
 };
 

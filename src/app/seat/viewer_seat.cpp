@@ -70,6 +70,7 @@ void ViewerSeat::secondPassed()
             ++it;
         } else {
             expired.push_back(it->first);
+            m_stepRequests.erase(it->first);
             it = m_unanswered.erase(it);
         }
     }
@@ -211,18 +212,50 @@ void ViewerSeat::acknowledgeAlarm(std::optional<std::string> line, int dispositi
     ask(request);
 }
 
+void ViewerSeat::askCard(const std::string& object, const std::string& line)
+{
+    QJsonObject request{{QStringLiteral("action"), QStringLiteral("card")},
+                        {QStringLiteral("object"), QString::fromStdString(object)}};
+    if (!line.empty()) {
+        request.insert(QStringLiteral("line"), QString::fromStdString(core::cp1251ToUtf8(line)));
+    }
+    ask(request);
+}
+
+void ViewerSeat::tickStep(const std::string& line, int step, int row)
+{
+    ask({{QStringLiteral("action"), QStringLiteral("step")},
+         {QStringLiteral("line"), QString::fromStdString(core::cp1251ToUtf8(line))},
+         {QStringLiteral("step"), step}});
+    m_stepRequests[m_lastRequest] = {row, step};
+}
+
 void ViewerSeat::answered(const QJsonObject& reply)
 {
     const bool ok = reply.value(QStringLiteral("ok")).toBool();
     const std::string error = reply.value(QStringLiteral("error")).toString().toStdString();
     const int id = reply.value(QStringLiteral("id")).toInt();
+    const auto stepRequest = m_stepRequests.find(id);
+    const std::optional<std::pair<int, int>> step =
+        stepRequest == m_stepRequests.end() ? std::nullopt : std::optional(stepRequest->second);
+    if (stepRequest != m_stepRequests.end()) {
+        m_stepRequests.erase(stepRequest);
+    }
     if (m_unanswered.erase(id) == 0) {
         return; // not this seat's, or told as unanswered already
+    }
+    if (ok && step) {
+        const QJsonArray steps = reply.value(QStringLiteral("plan")).toObject().value(QStringLiteral("steps")).toArray();
+        stepDone(step->first, step->second, steps.at(step->second - 1).toString().toStdString());
+    }
+    if (ok && reply.contains(QStringLiteral("card"))) {
+        cardReceived(reply);
     }
     if (!ok) {
         refused(error);
     } else if (reply.contains(QStringLiteral("operator"))) {
         m_operator = reply.value(QStringLiteral("operator")).toString().toStdString();
+        m_role = reply.value(QStringLiteral("role")).toString().toStdString();
         m_dispositions.clear();
         for (const QJsonValue text : reply.value(QStringLiteral("dispositions")).toArray()) {
             m_dispositions.push_back(text.toString().toStdString());
@@ -231,6 +264,7 @@ void ViewerSeat::answered(const QJsonObject& reply)
     } else if (m_loggingOut && id == m_lastRequest) {
         m_loggingOut = false;
         m_operator.clear();
+        m_role.clear();
         signedIn(m_operator);
     }
     // Told last, once the seat is what the answer made it.

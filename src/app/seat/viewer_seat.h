@@ -97,8 +97,18 @@ public:
     // waiting alarm for no line.
     void takeAlarm(const std::string& line, bool release);
     void acknowledgeAlarm(std::optional<std::string> line, int disposition, const std::string& comment);
+    // An object's card; for an alarm of the queue (by its line) its plan
+    // too, with the steps done. Answered by cardReceived.
+    void askCard(const std::string& object, const std::string& line = {});
+    // A step of a waiting alarm's plan done; row is given back in stepDone
+    // (0 when the alarm was named by its line alone), and the card follows.
+    void tickStep(const std::string& line, int step, int row = 0);
+    void tickStep(int row, int step) { tickStep(waitingLineOf(row), step, row); }
+    core::Signal<const QJsonObject&> cardReceived; // {"object", "card", "plan" for an alarm}
+    core::Signal<int, int, const std::string&> stepDone; // row, step, its text
     bool operatorSeat() const { return m_operatorSeat; }
     const std::string& operatorName() const { return m_operator; }
+    const std::string& operatorRole() const { return m_role; } // "operator", "senior", "admin"
     // The desk's dispositions (UTF-8; number 1 first), as told at sign-in.
     const std::vector<std::string>& dispositions() const { return m_dispositions; }
     core::Signal<const std::string&> signedIn; // the operator's name; empty once signed out
@@ -135,10 +145,12 @@ private:
     std::map<int, std::string> m_heldRows;   // as last told: row, holder
     bool m_operatorSeat = false;
     std::string m_operator; // signed in at this seat; empty: nobody
+    std::string m_role;
     std::vector<std::string> m_dispositions;
     int m_lastRequest = 0;
     int m_loginRequest = 0;
     std::map<int, int> m_unanswered; // request id, seconds it has waited
+    std::map<int, std::pair<int, int>> m_stepRequests; // request id: row, step
     std::function<void(const std::string&)> m_loginDone;
     bool m_loggingOut = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

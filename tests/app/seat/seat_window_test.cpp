@@ -4,6 +4,7 @@
 #include "support/fakes.h"
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QJsonDocument>
@@ -51,12 +52,23 @@ protected:
         }
         seat->received({"desk/queue", payload + "]}"});
     }
-    void reply(const std::string& json) { seat->received({"desk/seats/seat-1/reply", json}); }
-    // The last request the seat sent the desk.
-    QJsonObject lastRequest()
+    // The last request of this action the seat sent the desk (back: so many before it).
+    QJsonObject lastRequest(const char* action, int back = 0)
     {
         const auto sent = link.payloadsOn("desk/seats/seat-1/request");
-        return sent.empty() ? QJsonObject{} : QJsonDocument::fromJson(QByteArray::fromStdString(sent.back())).object();
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+            const QJsonObject request = QJsonDocument::fromJson(QByteArray::fromStdString(*it)).object();
+            if (request.value(QStringLiteral("action")).toString() == QLatin1String(action) && back-- == 0) {
+                return request;
+            }
+        }
+        return {};
+    }
+    // The desk's answer to that request: its fields after the id.
+    void reply(const char* action, const std::string& fields, int back = 0)
+    {
+        const int id = lastRequest(action, back).value(QStringLiteral("id")).toInt();
+        seat->received({"desk/seats/seat-1/reply", "{\"id\":" + std::to_string(id) + "," + fields + "}"});
     }
     template <typename W>
     W& widget(const char* name)
@@ -107,10 +119,9 @@ TEST_F(SeatWindowTest, TheOperatorSignsInTakesAndAcknowledgesFromTheQueueAndIsTo
     widget<QComboBox>("signInName").setEditText(text("Іван"));
     widget<QLineEdit>("signInPassword").setText(QStringLiteral("secret"));
     widget<QPushButton>("signInButton").click();
-    EXPECT_EQ(lastRequest().value(QStringLiteral("action")).toString(), QStringLiteral("login"));
-    EXPECT_EQ(lastRequest().value(QStringLiteral("name")).toString(), text("Іван"));
+    EXPECT_EQ(lastRequest("login").value(QStringLiteral("name")).toString(), text("Іван"));
     EXPECT_TRUE(dialog.isVisible()) << "not before the desk answers";
-    reply(R"({"id":1,"ok":true,"operator":"Іван","dispositions":["Хибна тривога","Виїзд групи"]})");
+    reply("login", R"("ok":true,"operator":"Іван","role":"operator","dispositions":["Хибна тривога","Виїзд групи"])");
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(widget<QLabel>("seatOperator").text(), text("Оператор: Іван"));
     EXPECT_EQ(widget<QPushButton>("seatSignIn").text(), text("Вийти"));
@@ -118,9 +129,8 @@ TEST_F(SeatWindowTest, TheOperatorSignsInTakesAndAcknowledgesFromTheQueueAndIsTo
     // Another seat got there first: the desk says who has it.
     ASSERT_TRUE(widget<QPushButton>("seatTake").isEnabled());
     widget<QPushButton>("seatTake").click();
-    EXPECT_EQ(lastRequest().value(QStringLiteral("action")).toString(), QStringLiteral("take"));
-    EXPECT_EQ(lastRequest().value(QStringLiteral("line")).toString().toStdString(), kFire);
-    reply(R"({"id":2,"ok":false,"error":"Тривогу вже взяв Петро","held_by":"Петро"})");
+    EXPECT_EQ(lastRequest("take").value(QStringLiteral("line")).toString().toStdString(), kFire);
+    reply("take", R"("ok":false,"error":"Тривогу вже взяв Петро","held_by":"Петро")");
     EXPECT_EQ(widget<QLabel>("seatState").text(), text("Тривогу вже взяв Петро"));
 
     // A new queue keeps the operator's pick on its alarm, wherever it now stands.
@@ -140,8 +150,7 @@ TEST_F(SeatWindowTest, TheOperatorSignsInTakesAndAcknowledgesFromTheQueueAndIsTo
     ASSERT_EQ(dialogs.acknowledgementsAsked.size(), 1U);
     EXPECT_EQ(dialogs.acknowledgementsAsked[0].dispositions,
               (std::vector<std::string>{"Хибна тривога", "Виїзд групи"}));
-    const QJsonObject ack = lastRequest();
-    EXPECT_EQ(ack.value(QStringLiteral("action")).toString(), QStringLiteral("ack"));
+    const QJsonObject ack = lastRequest("ack");
     EXPECT_EQ(ack.value(QStringLiteral("line")).toString().toStdString(), kFire);
     EXPECT_EQ(ack.value(QStringLiteral("disposition")).toInt(), 2);
     EXPECT_EQ(ack.value(QStringLiteral("comment")).toString(), text("група на місці"));
@@ -153,10 +162,43 @@ TEST_F(SeatWindowTest, TheOperatorSignsInTakesAndAcknowledgesFromTheQueueAndIsTo
 
     // Signing out is asked of the desk too.
     widget<QPushButton>("seatSignIn").click();
-    EXPECT_EQ(lastRequest().value(QStringLiteral("action")).toString(), QStringLiteral("logout"));
-    reply(R"({"id":4,"ok":true})");
+    reply("logout", R"("ok":true)");
     EXPECT_EQ(widget<QLabel>("seatOperator").text(), text("Ніхто не ввійшов"));
     EXPECT_FALSE(widget<QPushButton>("seatAcknowledgeAll").isEnabled());
+}
+
+TEST_F(SeatWindowTest, ThePickedAlarmsCardComesFromTheDeskAndAStepIsTickedOnceTheDeskHasIt)
+{
+    open(true);
+    queue({{kFire, ""}, {kBurglary, ""}});
+    seat->login("Іван", "secret");
+    reply("login", R"("ok":true,"operator":"Іван","role":"operator","dispositions":[])");
+    select(1);
+    select(0);
+    ASSERT_EQ(lastRequest("card").value(QStringLiteral("line")).toString().toStdString(), kFire);
+    const auto card = [&](const char* action, const std::string& line, const char* done, int back = 0) {
+        reply(action, R"("ok":true,"line":")" + line + R"(","object":"3333","card":{"name":"Склад","address":"вул. Садова 1",)"
+                      R"("contacts":[{"name":"Петро","who":"власник","phones":["+380501112233"],"codeWord":"Верба"}],)"
+                      R"("notes":[]},"plan":{"kind":"Пожежа","steps":["Викликати 101","Подзвонити власникові"],)"
+                      R"("done":)" + done + R"(,"event_name":"Склад"})", back);
+    };
+    card("card", kBurglary, "[]", 1); // the answer for the alarm picked first comes late
+    EXPECT_EQ(window->findChild<QCheckBox*>(QStringLiteral("seatPlanStep1")), nullptr) << "not the alarm picked";
+    card("card", kFire, "[]");
+    EXPECT_EQ(widget<QLabel>("seatCardTitle").text(), text("Об'єкт 3333: Склад"));
+    auto* first = &widget<QCheckBox>("seatPlanStep1");
+    EXPECT_FALSE(first->isChecked());
+
+    first->click();
+    const QJsonObject step = lastRequest("step");
+    EXPECT_EQ(step.value(QStringLiteral("line")).toString().toStdString(), kFire);
+    EXPECT_EQ(step.value(QStringLiteral("step")).toInt(), 1);
+    EXPECT_FALSE(first->isChecked()) << "not before the desk has it on record";
+    card("step", kFire, "[1]");
+    first = &widget<QCheckBox>("seatPlanStep1");
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_FALSE(widget<QCheckBox>("seatPlanStep2").isChecked());
 }
 
 TEST_F(SeatWindowTest, AViewerShowsTheQueueAndWhoHoldsEachAlarmButCannotAct)
