@@ -14,7 +14,7 @@ SharedQueue::SharedQueue(core::AlarmAcknowledgement& alarms, core::StatusWarning
                          std::function<void(const core::AlarmQueue&)> tell, std::filesystem::path folder)
     : m_alarms(alarms), m_warnings(warnings), m_tell(std::move(tell)),
       m_prioritiesFile(folder / core::kPrioritiesFileName), m_holdsFile(folder / kHoldsFileName),
-      m_followSoon(std::move(defer), kTellDelayMilliseconds, [this] { follow(); })
+      m_followSoon(std::move(defer), kTellIntervalMilliseconds, [this] { follow(); })
 {
     m_alarms.countChanged.connect([this](int) { m_followSoon.ask(); });
 }

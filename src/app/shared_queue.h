@@ -3,7 +3,7 @@
 #include "core/alarm_acknowledgement.h"
 #include "core/alarm_priorities.h"
 #include "core/alarm_queue.h"
-#include "core/deferred_task.h"
+#include "core/throttled_task.h"
 #include "core/status_warnings.h"
 #include "core/watched_file.h"
 
@@ -17,11 +17,11 @@ inline constexpr std::string_view kHoldsFileName = "Holds.txt";
 
 // The desk's waiting alarms as the one queue every operator position
 // shares: ordered by the priorities of Priorities.txt (looked at once a
-// second, like the other data files) and told to the seats a moment after
-// every change, a flood of alarms costing one message per moment.
+// second, like the other data files) and told to the seats at once after a
+// change, a flood of alarms costing one message per interval.
 class SharedQueue final {
 public:
-    static constexpr int kTellDelayMilliseconds = 100;
+    static constexpr int kTellIntervalMilliseconds = 100;
 
     SharedQueue(core::AlarmAcknowledgement& alarms, core::StatusWarnings& warnings, core::Defer defer,
                 std::function<void(const core::AlarmQueue&)> tell, std::filesystem::path folder);
@@ -50,7 +50,7 @@ private:
     std::filesystem::path m_holdsFile;
     core::AlarmPriorities m_priorities;
     core::AlarmQueue m_queue;
-    core::DeferredTask m_followSoon;
+    core::ThrottledTask m_followSoon;
 };
 
 } // namespace dravnik::app

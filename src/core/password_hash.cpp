@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace dravnik::core {
@@ -38,6 +39,10 @@ bool verifyPassword(const std::string& hash, std::string_view password)
         return false;
     }
     prepareLibrary();
+    // One check at a time: each takes tens of MiB, and seats signing in
+    // together must not add them up.
+    static std::mutex oneAtATime;
+    const std::lock_guard lock(oneAtATime);
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

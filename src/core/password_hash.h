@@ -22,7 +22,8 @@ inline constexpr PasswordCost kSignInPasswordCost{2, std::size_t{64} << 20};
 std::string hashPassword(std::string_view password, PasswordCost cost = kSignInPasswordCost);
 
 // Whether the password is the one the hash was made of, at the cost the hash
-// names. False for anything that is not such a hash.
+// names. False for anything that is not such a hash. Checks made on several
+// threads run one after another.
 bool verifyPassword(const std::string& hash, std::string_view password);
 
 // Whether text has the form of an Argon2 hash this program can check.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <span>
 
 namespace dravnik::mqtt {
 namespace {
@@ -162,8 +163,8 @@ std::string objectStateMessage(std::string_view account, std::string_view addres
 
 std::string queueMessage(const std::vector<core::QueuedAlarm>& queue)
 {
-    std::string out = "{\"alarms\":[";
-    for (const core::QueuedAlarm& queued : queue) {
+    std::string out = "{\"count\":" + std::to_string(queue.size()) + ",\"alarms\":[";
+    for (const core::QueuedAlarm& queued : std::span(queue).first(std::min(queue.size(), kQueueListed))) {
         const std::optional<std::string> report = core::forwardedLine(queued.alarm.journalLine);
         if (out.back() != '[') {
             out.push_back(',');

@@ -38,9 +38,15 @@ std::string ackMessage(const core::AckRecord& record, std::string_view dispositi
 std::string objectStateMessage(std::string_view account, std::string_view address, std::optional<bool> lost,
                                std::string_view lastEvent);
 
+// How many alarms the queue message lists: the ones to handle next. An
+// alarm storm of thousands would otherwise send megabytes to every seat
+// every moment.
+inline constexpr std::size_t kQueueListed = 1000;
+
 // The retained queue of waiting alarms, in the order they are to be
-// handled: {"alarms":[{"line", "object", "event" (its text), "since",
-// "priority", "held_by" (the operator, null when nobody), "seat"}, ...]}.
+// handled: {"count" (all that wait), "alarms":[{"line", "object", "event"
+// (its text), "since", "priority", "held_by" (the operator, null when
+// nobody), "seat"}, ...]}, the first kQueueListed of them.
 std::string queueMessage(const std::vector<core::QueuedAlarm>& queue);
 
 } // namespace dravnik::mqtt

@@ -182,6 +182,7 @@ void Publisher::linkStateChanged(LinkState state)
             ack.id.reset();
         }
         m_queueSent = false;
+        m_queueInFlight.reset();
     }
     switch (state) {
     case LinkState::Lost: m_warnings.set(kWarningSlot, std::string(kLostWarning)); break;
@@ -359,15 +360,21 @@ void Publisher::queueChanged(std::string payload)
 
 void Publisher::publishQueue()
 {
-    if (!m_on || m_state != LinkState::Connected || m_queueSent || m_queuePayload.empty()) {
+    if (!m_on || m_state != LinkState::Connected || m_queueSent || m_queueInFlight || m_queuePayload.empty()) {
         return;
     }
     // Retained: a seat that comes later gets the latest queue at once.
-    m_queueSent = m_link.publish({queueTopic(m_prefix), m_queuePayload, true}).has_value();
+    m_queueInFlight = m_link.publish({queueTopic(m_prefix), m_queuePayload, true});
+    m_queueSent = m_queueInFlight.has_value();
 }
 
 void Publisher::confirmed(int id)
 {
+    if (id == m_queueInFlight) {
+        m_queueInFlight.reset();
+        publishQueue(); // a newer queue told meanwhile
+        return;
+    }
     for (auto ack = m_acks.begin(); ack != m_acks.end(); ++ack) {
         if (ack->id == id) {
             m_acks.erase(ack);

@@ -160,6 +160,9 @@ private:
     std::string m_acksTopic;
     std::string m_queuePayload; // empty until the desk has told it
     bool m_queueSent = false;   // on the current connection
+    // One queue at a time: a slow broker gets the newest once it has the last,
+    // never a pile of stale copies.
+    std::optional<int> m_queueInFlight;
     core::FollowerMark m_savedMark;
     bool m_markFailureTold = false;
     core::DeferredTask m_pumpLater;

@@ -1,4 +1,5 @@
 #include "core/deferred_task.h"
+#include "core/throttled_task.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,43 @@ TEST(DeferredTask, ARunStillDueWhenItIsDestroyedNeverHappens)
     auto task = std::make_unique<DeferredTask>(later.defer(), 0, [&] { ++runs; });
     task->ask();
     task.reset();
+    later.runAll();
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(ThrottledTask, RunsOnTheNextTurnWhenRestedAndOnceAtTheEndOfTheIntervalForAFlood)
+{
+    Later later;
+    int runs = 0;
+    dravnik::core::ThrottledTask task(later.defer(), 100, [&] { ++runs; });
+    task.ask();
+    task.ask();
+    EXPECT_EQ(later.delays, std::vector<int>{0}) << "a single change is told at once";
+    later.runAll();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(later.delays, (std::vector<int>{0, 100}));
+
+    for (int flood = 0; flood < 50; ++flood) {
+        task.ask();
+    }
+    later.runAll(); // the interval ends
+    EXPECT_EQ(runs, 2) << "the flood costs one run";
+    later.runAll(); // and a quiet interval after it
+    EXPECT_EQ(runs, 2);
+    task.ask();
+    EXPECT_EQ(later.delays.back(), 0) << "rested again: at once";
+    later.runAll();
+    EXPECT_EQ(runs, 3);
+}
+
+TEST(ThrottledTask, ARunStillDueWhenItIsDestroyedNeverHappens)
+{
+    Later later;
+    int runs = 0;
+    {
+        dravnik::core::ThrottledTask task(later.defer(), 100, [&] { ++runs; });
+        task.ask();
+    }
     later.runAll();
     EXPECT_EQ(runs, 0);
 }

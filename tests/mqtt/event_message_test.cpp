@@ -1,7 +1,9 @@
 #include "mqtt/event_message.h"
 #include "mqtt/home_assistant.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -132,4 +134,18 @@ TEST(HomeAssistant, AnnouncesAConnectivitySensorAndALastEventSensorPerObject)
         EXPECT_NE(message.payload.find(R"("availability_topic":"site/desk/status")"), std::string::npos);
     }
     EXPECT_NE(messages[0].payload.find(R"("device_class":"connectivity")"), std::string::npos);
+}
+
+TEST(QueueMessage, ListsTheAlarmsToHandleNextAndCountsThemAll)
+{
+    std::vector<core::QueuedAlarm> queue;
+    for (std::size_t i = 0; i <= kQueueListed; ++i) {
+        queue.push_back({{{2026, 12, 13, 3, 0, 0}, "13.12.26 03:00:00 TCP: 1111->E130->01->" + std::to_string(i)}, 2, {}});
+    }
+    const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(queueMessage(queue))).object();
+    EXPECT_EQ(message.value(QStringLiteral("count")).toInt(), static_cast<int>(kQueueListed) + 1);
+    const QJsonArray listed = message.value(QStringLiteral("alarms")).toArray();
+    ASSERT_EQ(listed.size(), static_cast<qsizetype>(kQueueListed));
+    EXPECT_TRUE(listed.last().toObject().value(QStringLiteral("line")).toString().endsWith(
+        QStringLiteral("->") + QString::number(kQueueListed - 1)));
 }

@@ -443,3 +443,25 @@ TEST_F(PublisherTest, AcknowledgementsGoToTheirTopicAndOneMadeWhileTheBrokerIsAw
     link.become(LinkState::Connected);
     EXPECT_EQ(link.payloadsOn("dravnik/acks").size(), 4U) << "nothing left to send";
 }
+
+TEST_F(PublisherTest, OneQueueIsOnTheWayAtATimeAndTheNewestFollowsItsConfirmation)
+{
+    switchOn();
+    link.become(mqtt::LinkState::Connected);
+    const std::string queueTopic = "dravnik/queue";
+    publisher->queueChanged(R"({"count":1})");
+    publisher->queueChanged(R"({"count":2})"); // the broker is slow: the first is not confirmed yet
+    publisher->queueChanged(R"({"count":3})");
+    EXPECT_EQ(link.payloadsOn(queueTopic), std::vector<std::string>{R"({"count":1})"});
+    link.confirmed(link.idOf(queueTopic, 0));
+    EXPECT_EQ(link.payloadsOn(queueTopic), (std::vector<std::string>{R"({"count":1})", R"({"count":3})"}));
+    link.confirmed(link.idOf(queueTopic, 1));
+    EXPECT_EQ(link.payloadsOn(queueTopic).size(), 2U) << "nothing newer to tell";
+
+    // A connection lost with a queue on its way sends the newest on the next.
+    publisher->queueChanged(R"({"count":4})");
+    link.become(mqtt::LinkState::Lost);
+    publisher->queueChanged(R"({"count":5})");
+    link.become(mqtt::LinkState::Connected);
+    EXPECT_EQ(link.payloadsOn(queueTopic).back(), R"({"count":5})");
+}

@@ -14,6 +14,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace dravnik::app {
 namespace {
@@ -318,7 +320,8 @@ void ViewerSeat::showQueue(const QJsonObject& queue)
                            text(fields, "held_by"), text(fields, "seat")});
     }
     markWaiting();
-    const int count = static_cast<int>(m_queue.size());
+    // The desk lists the alarms to handle next and counts them all.
+    const int count = queue.value(QStringLiteral("count")).toInt(static_cast<int>(m_queue.size()));
     m_status.setPanel(core::StatusBar::kAwaitingPanel,
                       count == 0 ? std::string() : "Чекають підтвердження: " + std::to_string(count));
     awaitingChanged(count);
@@ -328,17 +331,22 @@ void ViewerSeat::showQueue(const QJsonObject& queue)
 void ViewerSeat::markWaiting()
 {
     // Each waiting alarm marks one row of its line, the latest not yet marked.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> rowsOfLine; // oldest row first
+    for (std::size_t row = 1; row < m_rowLines.size(); ++row) {
+        rowsOfLine[m_rowLines[row]].push_back(row);
+    }
     std::vector<bool> marked(m_rowLines.size(), false);
     std::map<int, std::string> heldRows;
     for (const SeatAlarm& alarm : m_queue) {
-        for (std::size_t row = m_rowLines.size(); row-- > 1;) {
-            if (!marked[row] && m_rowLines[row] == alarm.line) {
-                marked[row] = true;
-                if (!alarm.heldBy.empty()) {
-                    heldRows[static_cast<int>(row)] = alarm.heldBy;
-                }
-                break;
-            }
+        const auto rows = rowsOfLine.find(alarm.line);
+        if (rows == rowsOfLine.end() || rows->second.empty()) {
+            continue;
+        }
+        const std::size_t row = rows->second.back();
+        rows->second.pop_back();
+        marked[row] = true;
+        if (!alarm.heldBy.empty()) {
+            heldRows[static_cast<int>(row)] = alarm.heldBy;
         }
     }
     for (std::size_t row = 1; row < m_rowLines.size() && static_cast<int>(row) < m_table.rowCount(); ++row) {

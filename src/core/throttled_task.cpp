@@ -1,0 +1,46 @@
+#include "core/throttled_task.h"
+
+namespace dravnik::core {
+
+ThrottledTask::ThrottledTask(Defer defer, int intervalMilliseconds, std::function<void()> task)
+    : m_defer(std::move(defer)), m_intervalMilliseconds(intervalMilliseconds),
+      m_state(std::make_shared<State>(State{std::move(task)}))
+{
+}
+
+void ThrottledTask::ask()
+{
+    if (m_state->scheduled) {
+        return;
+    }
+    if (m_state->resting) {
+        m_state->asked = true;
+        return;
+    }
+    m_state->scheduled = true;
+    m_defer(0, [state = std::weak_ptr<State>(m_state), defer = m_defer, interval = m_intervalMilliseconds] {
+        if (const auto live = state.lock()) {
+            live->scheduled = false;
+            run(live, defer, interval);
+        }
+    });
+}
+
+void ThrottledTask::run(const std::shared_ptr<State>& state, const Defer& defer, int interval)
+{
+    state->resting = true;
+    state->task();
+    defer(interval, [weak = std::weak_ptr<State>(state), defer, interval] {
+        const auto live = weak.lock();
+        if (!live) {
+            return;
+        }
+        live->resting = false;
+        if (live->asked) {
+            live->asked = false;
+            run(live, defer, interval);
+        }
+    });
+}
+
+} // namespace dravnik::core
