@@ -320,7 +320,7 @@ TEST_F(MqttConsoleTest, TheWaitingAlarmsAreRetainedAsOneQueueInTheOrderToHandleT
                     .subscriptions = {"dravnik/queue"}});
     ASSERT_TRUE(waitFor([&late] { return !late.empty(); }));
     EXPECT_TRUE(late.front().retain);
-    EXPECT_EQ(late.front().payload, R"({"alarms":[]})");
+    EXPECT_EQ(late.front().payload, R"({"count":0,"alarms":[]})");
 }
 
 namespace {
