@@ -17,7 +17,8 @@ from driver.peers import (NAT_SOURCE_CAP, BenchError, Console, free_port, prepar
                           wait_until)
 
 CONNECTED = "MQTT: підключено"
-TELL_DELAY_MS = 100  # the desk tells the seats its queue this long after the first change not yet told
+TELL_INTERVAL_MS = 100  # the desk tells a change at once after a quiet while this long, else at its end
+LISTED = 1000  # the queue message lists this many alarms and counts the rest
 
 
 class Seat(HelperProcess):
@@ -199,12 +200,11 @@ def acknowledgement_figures(tools, section, seats, acks):
         f"ack written at seat 1 -> new count at the other {seats - 1} ({len(elsewhere)} deliveries), ms: "
         f"median {p50:.1f}, p99 {p99:.1f}, max {1000 * max(elsewhere):.1f}; at seat 1 itself: median "
         f"{1000 * median(own):.1f}, p99 {1000 * percentile(own, 0.99):.1f}",
-        f"The desk tells the queue {TELL_DELAY_MS} ms after the first change it has not told yet (however many "
-        f"follow in that time: a flood of alarms costs one message per {TELL_DELAY_MS} ms), so every delay holds "
-        f"those {TELL_DELAY_MS} ms; beyond them, the request, the acknowledgement and the delivery to the seats "
-        f"take p50 {p50 - TELL_DELAY_MS:.1f} ms, p99 {p99 - TELL_DELAY_MS:.1f} ms.",
+        f"The desk tells a change of the queue at once when it has told none for {TELL_INTERVAL_MS} ms, and "
+        f"otherwise at the end of those {TELL_INTERVAL_MS} ms (a flood of alarms costs one message per "
+        f"{TELL_INTERVAL_MS} ms): an acknowledgement after a quiet while is seen at once.",
     ]
-    held = f"with the desk's {TELL_DELAY_MS} ms tell delay"
+    held = f"request, acknowledgement, queue to {seats - 1} seats"
     section.figures += [
         Figure(f"ack at one seat -> lower count at each of {seats - 1} others, p50", ms(p50), ratio=held),
         Figure(f"ack at one seat -> lower count at each of {seats - 1} others, p99", ms(p99), ratio=held,
@@ -231,9 +231,10 @@ def desk_cpu_figures(tools, section, runs, seats, reports, connections):
             results[count].append(summary)
             section.details.append(sim_line(f"{count} seats signed in, run {run + 1}", summary, loss_text(summary)))
     section.details.append(f"The reports are figure 10's: E130 burglary alarms, each of which waits to be "
-                           f"acknowledged, so the desk's queue grows to {reports:,} alarms and goes to the broker "
-                           f"again, whole, {TELL_DELAY_MS} ms after each change; every seat takes every copy of it. "
-                           "The seats, the broker, the simulator and the desk share the machine's cores.")
+                           f"acknowledged, so the desk's queue grows to {reports:,} alarms; it goes to the broker at "
+                           f"most once per {TELL_INTERVAL_MS} ms and one at a time, its first {LISTED:,} listed and "
+                           "all counted, and every seat takes every copy of it. The seats, the broker, the "
+                           "simulator and the desk share the machine's cores.")
     alone, beside = (median([r.get("cpu_us") for r in results[count]]) for count in results)
     section.figures.append(Figure(f"desk CPU per report, {seats} seats signed in", us(beside), us(alone),
                                   f"{ratio(beside, alone):.2f}x", "<= 1.2x", verdict(beside <= 1.2 * alone)))

@@ -17,6 +17,9 @@ SharedQueue::SharedQueue(core::AlarmAcknowledgement& alarms, core::StatusWarning
       m_followSoon(std::move(defer), kTellIntervalMilliseconds, [this] { follow(); })
 {
     m_alarms.countChanged.connect([this](int) { m_followSoon.ask(); });
+    // What operators do comes at a human pace and is told at once, as takes
+    // and releases are; only the panels' floods wait for the interval.
+    m_alarms.settled.connect([this] { follow(); });
 }
 
 void SharedQueue::start()

@@ -17,8 +17,10 @@ inline constexpr std::string_view kHoldsFileName = "Holds.txt";
 
 // The desk's waiting alarms as the one queue every operator position
 // shares: ordered by the priorities of Priorities.txt (looked at once a
-// second, like the other data files) and told to the seats at once after a
-// change, a flood of alarms costing one message per interval.
+// second, like the other data files) and told to the seats: at once after
+// an operator's take, release or acknowledgement, and after new alarms at
+// once when it has been quiet, a flood of them costing one message per
+// interval.
 class SharedQueue final {
 public:
     static constexpr int kTellIntervalMilliseconds = 100;

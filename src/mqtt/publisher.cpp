@@ -353,6 +353,9 @@ void Publisher::publishAcks()
 
 void Publisher::queueChanged(std::string payload)
 {
+    if (payload == m_queuePayload) {
+        return; // told already, or on its way
+    }
     m_queuePayload = std::move(payload);
     m_queueSent = false;
     publishQueue();
