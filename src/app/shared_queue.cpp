@@ -2,6 +2,8 @@
 
 #include "core/durable_file.h"
 
+#include <algorithm>
+
 namespace dravnik::app {
 namespace {
 
@@ -43,6 +45,11 @@ void SharedQueue::secondPassed()
     }
 }
 
+int SharedQueue::tellIntervalFor(std::size_t waiting)
+{
+    return static_cast<int>(std::clamp<std::size_t>(waiting / 10, kTellIntervalMilliseconds, 1000));
+}
+
 void SharedQueue::follow()
 {
     const std::string holdsBefore = m_queue.holdsText();
@@ -56,6 +63,7 @@ void SharedQueue::follow()
         }
     }
     m_tell(m_queue);
+    m_followSoon.setInterval(tellIntervalFor(m_queue.ordered().size()));
 }
 
 core::AlarmQueue::Taking SharedQueue::take(std::string_view journalLine, const core::AlarmHold& hold,

@@ -23,7 +23,10 @@ inline constexpr std::string_view kHoldsFileName = "Holds.txt";
 // interval.
 class SharedQueue final {
 public:
+    // The interval of a small queue; a long one is told less often (following
+    // it costs time in proportion), up to once a second from 10,000 alarms.
     static constexpr int kTellIntervalMilliseconds = 100;
+    static int tellIntervalFor(std::size_t waiting);
 
     SharedQueue(core::AlarmAcknowledgement& alarms, core::StatusWarnings& warnings, core::Defer defer,
                 std::function<void(const core::AlarmQueue&)> tell, std::filesystem::path folder);

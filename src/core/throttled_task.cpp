@@ -3,8 +3,7 @@
 namespace dravnik::core {
 
 ThrottledTask::ThrottledTask(Defer defer, int intervalMilliseconds, std::function<void()> task)
-    : m_defer(std::move(defer)), m_intervalMilliseconds(intervalMilliseconds),
-      m_state(std::make_shared<State>(State{std::move(task)}))
+    : m_defer(std::move(defer)), m_state(std::make_shared<State>(State{std::move(task), intervalMilliseconds}))
 {
 }
 
@@ -18,19 +17,19 @@ void ThrottledTask::ask()
         return;
     }
     m_state->scheduled = true;
-    m_defer(0, [state = std::weak_ptr<State>(m_state), defer = m_defer, interval = m_intervalMilliseconds] {
+    m_defer(0, [state = std::weak_ptr<State>(m_state), defer = m_defer] {
         if (const auto live = state.lock()) {
             live->scheduled = false;
-            run(live, defer, interval);
+            run(live, defer);
         }
     });
 }
 
-void ThrottledTask::run(const std::shared_ptr<State>& state, const Defer& defer, int interval)
+void ThrottledTask::run(const std::shared_ptr<State>& state, const Defer& defer)
 {
     state->resting = true;
     state->task();
-    defer(interval, [weak = std::weak_ptr<State>(state), defer, interval] {
+    defer(state->interval, [weak = std::weak_ptr<State>(state), defer] {
         const auto live = weak.lock();
         if (!live) {
             return;
@@ -38,7 +37,7 @@ void ThrottledTask::run(const std::shared_ptr<State>& state, const Defer& defer,
         live->resting = false;
         if (live->asked) {
             live->asked = false;
-            run(live, defer, interval);
+            run(live, defer);
         }
     });
 }

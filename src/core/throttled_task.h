@@ -17,18 +17,20 @@ public:
     ThrottledTask(Defer defer, int intervalMilliseconds, std::function<void()> task);
 
     void ask();
+    // From the next run on, the while it rests after each.
+    void setInterval(int milliseconds) { m_state->interval = milliseconds; }
 
 private:
     struct State {
         std::function<void()> task;
+        int interval = 0;
         bool scheduled = false; // a run on the next turn
         bool resting = false;   // it ran less than an interval ago
         bool asked = false;     // asked while resting
     };
-    static void run(const std::shared_ptr<State>& state, const Defer& defer, int interval);
+    static void run(const std::shared_ptr<State>& state, const Defer& defer);
 
     Defer m_defer;
-    int m_intervalMilliseconds;
     std::shared_ptr<State> m_state;
 };
 

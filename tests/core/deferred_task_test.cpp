@@ -88,10 +88,12 @@ TEST(ThrottledTask, RunsOnTheNextTurnWhenRestedAndOnceAtTheEndOfTheIntervalForAF
     EXPECT_EQ(runs, 2) << "the flood costs one run";
     later.runAll(); // and a quiet interval after it
     EXPECT_EQ(runs, 2);
+    task.setInterval(500); // a longer queue: told less often
     task.ask();
     EXPECT_EQ(later.delays.back(), 0) << "rested again: at once";
     later.runAll();
     EXPECT_EQ(runs, 3);
+    EXPECT_EQ(later.delays.back(), 500);
 }
 
 TEST(ThrottledTask, ARunStillDueWhenItIsDestroyedNeverHappens)
