@@ -40,7 +40,7 @@ class Mosquitto(HelperProcess):
         self.port = free_port("tcp")
         config = folder / "mosquitto.conf"
         config.write_text(f"listener {self.port} 127.0.0.1\nallow_anonymous true\npersistence false\n"
-                          "max_queued_messages 1000000\n"
+                          "max_queued_messages 1000000\nset_tcp_nodelay true\n"
                           f"user {pwd.getpwuid(os.geteuid()).pw_name}\n"  # stay who we are, even as root
                           f"log_dest file {folder / 'mosquitto.log'}\n")
         self.process = subprocess.Popen(["/usr/sbin/mosquitto", "-c", str(config)], stdout=subprocess.DEVNULL,
