@@ -332,11 +332,14 @@ struct RawSeat {
         link.received.connect([this](const mqtt::MqttMessage& message) {
             replies.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(message.payload)).object());
         });
+        link.stateChanged.connect([this](mqtt::LinkState state, const std::string&) { this->state = state; });
         link.start({.broker = mqtt::parseBrokerUrl(url.toStdString()),
                     .clientId = name,
                     .will = mqtt::MqttMessage{"dravnik/seats/" + name + "/status", "offline", true},
                     .birth = mqtt::MqttMessage{"dravnik/seats/" + name + "/status", "online", true},
                     .subscriptions = {"dravnik/seats/" + name + "/reply"}});
+        // A request asked before the seat is on the broker would go nowhere.
+        connected = waitFor([this] { return this->state == mqtt::LinkState::Connected; }, 30000);
     }
 
     void ask(QJsonObject request)
@@ -357,6 +360,8 @@ struct RawSeat {
 
     std::string name;
     mqtt::MosquittoLink link;
+    mqtt::LinkState state = mqtt::LinkState::Off;
+    bool connected = false;
     std::vector<QJsonObject> replies;
     int asked = 0;
 };
@@ -377,6 +382,7 @@ TEST_F(MqttConsoleTest, TwoSeatsShareTheQueueTheFirstToTakeAnAlarmHasItAndAnAckn
     connectTcp();
     RawSeat first(broker.url(), "seat-1");
     RawSeat second(broker.url(), "seat-2");
+    ASSERT_TRUE(first.connected && second.connected);
     const auto queue = [this] { return lastQueue(); };
     ASSERT_EQ(exchange(tcpPort, QByteArray("5010 185555E13001003\x14", 21)), kAck);
     ASSERT_TRUE(waitFor([&queue] { return queue().size() == 1; }));
