@@ -1,5 +1,6 @@
 #include "app/seat/seat_queue_panel.h"
 #include "app/seat/viewer_window.h"
+#include "../window/named_widget.h"
 #include "mqtt/fake_link.h"
 #include "support/fakes.h"
 
@@ -73,11 +74,7 @@ protected:
     template <typename W>
     W& widget(const char* name)
     {
-        W* found = window->findChild<W*>(QString::fromUtf8(name));
-        if (found == nullptr) {
-            throw std::logic_error(std::string("no widget named ") + name);
-        }
-        return *found;
+        return dravnik::testing::namedWidget<W>(*window, name);
     }
     QString cell(int row, int column)
     {

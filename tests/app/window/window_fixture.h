@@ -7,6 +7,7 @@
 #include "support/fakes.h"
 #include "support/free_ports.h"
 #include "support/temp_dir.h"
+#include "named_widget.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -92,11 +93,7 @@ protected:
     template <typename W>
     W& widget(const char* name)
     {
-        W* found = window->findChild<W*>(QString::fromUtf8(name));
-        if (found == nullptr) {
-            throw std::logic_error(std::string("no widget named ") + name);
-        }
-        return *found;
+        return namedWidget<W>(*window, name);
     }
 
     TempDir dir;
