@@ -2,6 +2,7 @@
 
 #include "app/card_json.h"
 #include "app/open_secrets.h"
+#include "app/qt_defer.h"
 #include "app/table_layout.h"
 #include "app/window_controls.h"
 #include "core/card_drafts.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QSysInfo>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -320,9 +320,7 @@ void Desk::startPublishing()
 
 core::Defer Desk::deferOnLoop()
 {
-    return [this](int delay, std::function<void()> task) {
-        QTimer::singleShot(delay, Qt::PreciseTimer, &m_context, std::move(task));
-    };
+    return deferOn(m_context);
 }
 
 mqtt::PublisherPeers Desk::publisherPeers()

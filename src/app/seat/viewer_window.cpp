@@ -6,6 +6,7 @@
 #include "app/window/desk_font.h"
 #include "app/window/event_table_model.h"
 #include "app/window/event_table_view.h"
+#include "app/window/repaint_pace.h"
 #include "app/window/status_panels.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ ViewerWindow::ViewerWindow(ViewerSeat& seat, core::Dialogs& dialogs)
     m_table->setObjectName(QStringLiteral("SG"));
     m_table->setModel(model);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(model, &EventTableModel::currentRowChanged, m_table, &EventTableView::showRow);
+    connect(model, &EventTableModel::currentRowChanged, m_table, &EventTableView::followRow);
     // The events above take most of the height; the queue below keeps room for a handful of alarms.
     auto* split = new QSplitter(Qt::Vertical);
     split->addWidget(m_table);
@@ -42,6 +43,7 @@ ViewerWindow::ViewerWindow(ViewerSeat& seat, core::Dialogs& dialogs)
     split->setChildrenCollapsible(false);
     setCentralWidget(split);
     bindStatusPanels(*statusBar(), seat.statusBar());
+    new RepaintPace(*this);
     for (int column = 0; column < core::kColumnCount; ++column) {
         m_table->setColumnWidth(column, seat.table().columnWidth(column));
     }

@@ -1,7 +1,9 @@
 #include "app/window/event_table_view.h"
 
+#include "app/qt_defer.h"
 #include "app/window/desk_font.h"
 #include "app/window/event_table_model.h"
+#include "app/window/redraw_pace.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -38,7 +40,9 @@ void styleGrid(QTableView& view)
 
 } // namespace
 
-EventTableView::EventTableView(QWidget* parent) : QTableView(parent), m_fixed(new QTableView(this))
+EventTableView::EventTableView(QWidget* parent)
+    : QTableView(parent), m_fixed(new QTableView(this)),
+      m_followSoon(deferOn(*this), kRedrawMilliseconds, [this] { showRow(m_rowToFollow); })
 {
     styleGrid(*this);
     horizontalHeader()->setStretchLastSection(true);
@@ -206,8 +210,17 @@ void EventTableView::scrollTo(const QModelIndex& index, ScrollHint hint)
     }
 }
 
+void EventTableView::followRow(int row)
+{
+    m_rowToFollow = row;
+    m_followSoon.ask();
+}
+
 void EventTableView::showRow(int row)
 {
+    if (model() == nullptr || row < 0 || row >= model()->rowCount()) {
+        return; // gone before its frame came
+    }
     // Rows added just now are not laid out yet: without this the scroll
     // would stop one row short of the new one.
     executeDelayedItemsLayout();

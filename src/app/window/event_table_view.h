@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/throttled_task.h"
+
 #include <QTableView>
 
 namespace dravnik::app {
@@ -21,8 +23,9 @@ public:
     void setModel(QAbstractItemModel* model) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
-    // Makes a model row current and brings it into view, as auto-scroll does.
-    void showRow(int row);
+    // Makes a model row current and brings it into view, as auto-scroll
+    // does, on the next frame: a storm's rows scroll once a frame, to the newest.
+    void followRow(int row);
 
     QTableView* fixedColumn() const { return m_fixed; }
 
@@ -41,6 +44,7 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    void showRow(int row);
     void placeFixedColumn();
     // Asks for the acknowledgement when the index's row waits; false otherwise.
     bool acknowledgeAt(const QModelIndex& index);
@@ -48,6 +52,8 @@ private:
     bool offerLinks(const QModelIndex& index, const QPoint& place);
 
     QTableView* m_fixed;
+    int m_rowToFollow = 0;
+    core::ThrottledTask m_followSoon;
 };
 
 } // namespace dravnik::app

@@ -9,6 +9,7 @@
 #include "app/window/history_dialog.h"
 #include "app/window/operator_button.h"
 #include "app/window/operators_dialog.h"
+#include "app/window/repaint_pace.h"
 #include "app/window/sign_in_dialog.h"
 #include "app/window/shortcut_filter.h"
 #include "app/window/status_panels.h"
@@ -75,7 +76,7 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
 
     m_table->setObjectName(QStringLiteral("SG"));
     m_table->setModel(m_model);
-    connect(m_model, &EventTableModel::currentRowChanged, m_table, &EventTableView::showRow);
+    connect(m_model, &EventTableModel::currentRowChanged, m_table, &EventTableView::followRow);
     connect(m_table, &EventTableView::acknowledgeRequested, this,
             [this](int row) { tryOnDesk([this, row] { m_desk.acknowledgeRow(row + 1); }); });
     // The newest row is filled before the table grows; the card hears of it once it is there.
@@ -112,6 +113,7 @@ MainWindow::MainWindow(Desk& desk, std::function<bool()> trayAvailable)
     findChild<QWidget*>(QStringLiteral("sGroupBox_ArmDi__"))->installEventFilter(this);
     m_card->installEventFilter(this);
     bindStatusPanels(*statusBar(), desk.statusBar());
+    new RepaintPace(*this);
     qApp->installEventFilter(
         new ShortcutFilter(*this, [this](std::string_view key) { tryOnDesk([this, key] { m_desk.key(key); }); }));
     resize(kClientSize);

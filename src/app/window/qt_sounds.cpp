@@ -1,5 +1,7 @@
 #include "app/window/qt_sounds.h"
 
+#include "app/window/redraw_pace.h"
+
 #include <QApplication>
 #include <QAudioDevice>
 #include <QFileInfo>
@@ -27,6 +29,9 @@ QString fileOf(core::Sound sound)
 
 constexpr core::Sound kCallingSounds[] = {core::Sound::AlarmWave, core::Sound::FaultWave};
 
+// A missing file put in place is heard within this while.
+constexpr std::chrono::seconds kLookAgainAfter{1};
+
 } // namespace
 
 QtSounds::QtSounds() : m_devices(std::make_unique<QMediaDevices>())
@@ -42,8 +47,14 @@ QtSounds::~QtSounds() = default;
 
 QSoundEffect* QtSounds::effect(core::Sound sound)
 {
-    std::unique_ptr<QSoundEffect>& effect = m_effects.at(static_cast<std::size_t>(sound));
+    const auto index = static_cast<std::size_t>(sound);
+    std::unique_ptr<QSoundEffect>& effect = m_effects.at(index);
     if (!effect) {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_lookedFor[index] != std::chrono::steady_clock::time_point{} && now - m_lookedFor[index] < kLookAgainAfter) {
+            return nullptr;
+        }
+        m_lookedFor[index] = now;
         const QFileInfo file(fileOf(sound));
         if (!file.isFile()) {
             return nullptr;
@@ -77,6 +88,14 @@ void QtSounds::checkTrouble()
 
 void QtSounds::play(core::Sound sound)
 {
+    // The alarms of one frame sound once: restarting the wave for each would only cut it short.
+    const auto now = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point& started = m_started.at(static_cast<std::size_t>(sound));
+    if (started != std::chrono::steady_clock::time_point{} &&
+        now - started < std::chrono::milliseconds(kRedrawMilliseconds)) {
+        return;
+    }
+    started = now;
     QSoundEffect* const playing = effect(sound);
     if (playing == nullptr) {
         // The waves of alarms are never replaced by a default sound; a

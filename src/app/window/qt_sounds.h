@@ -3,6 +3,7 @@
 #include "core/sounds.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ private:
     // Each made once, at its first play; the alarm and fault sounds at once,
     // so a broken file is known before an alarm needs it.
     std::array<std::unique_ptr<QSoundEffect>, kSoundCount> m_effects;
+    // When each file was last looked for while missing, and each sound last
+    // started: a storm neither looks for a file nor restarts a wave per report.
+    std::array<std::chrono::steady_clock::time_point, kSoundCount> m_lookedFor{};
+    std::array<std::chrono::steady_clock::time_point, kSoundCount> m_started{};
     std::unique_ptr<QMediaDevices> m_devices;
     std::string m_trouble;
 };

@@ -1,6 +1,9 @@
 #include "app/window/status_panels.h"
 
+#include "app/qt_defer.h"
+#include "app/window/redraw_pace.h"
 #include "core/status_warnings.h"
+#include "core/throttled_task.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -12,6 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace dravnik::app {
 namespace {
@@ -96,14 +102,20 @@ private:
     const bool& m_warningUp;
 };
 
-void showWarning(PanelLabel& label, const PanelLook& look)
+// Restyles only when the warning comes or goes: a style sheet costs more
+// than a storm's reports.
+void showWarning(PanelLabel& label, const PanelLook& look, bool& shown)
 {
     const bool warning = !label.text().isEmpty();
+    label.setToolTip(label.text());
+    if (warning == shown) {
+        return;
+    }
+    shown = warning;
     QFont font = label.font();
     font.setBold(warning);
     label.setFont(font);
     label.setStyleSheet(warning ? QStringLiteral("QLabel { color: white; background: rgb(200, 0, 0); }") : QString());
-    label.setToolTip(label.text());
     // Its designed width while it has nothing to say; the rest of the bar once it has.
     label.setMaximumWidth(warning || !look.stretches ? QWIDGETSIZE_MAX : look.width);
     if (look.width == 0) {
@@ -111,47 +123,73 @@ void showWarning(PanelLabel& label, const PanelLook& look)
     }
 }
 
+// The labels following the desk's panels, a frame at a time: a panel that
+// changed a hundred times since the last frame shows its newest text once.
+class StatusPanels final : public QObject {
+public:
+    StatusPanels(QStatusBar& bar, core::StatusBar& panels)
+        : QObject(&bar), m_showSoon(deferOn(*this), kRedrawMilliseconds, [this] { show(); })
+    {
+        m_warningUp = !panels.panel(core::StatusWarnings::kPanel).empty();
+        for (std::size_t i = 0; i < kPanels.size(); ++i) {
+            const PanelLook& look = kPanels[i];
+            auto* label = new PanelLabel(look, m_warningUp);
+            label->setText(text(panels.panel(static_cast<int>(i))));
+            label->setObjectName(QStringLiteral("StatusBar1.Panel%1").arg(i));
+            bar.addWidget(label, look.stretches ? 1 : 0);
+            m_labels[i] = label;
+            if (look.warning) {
+                m_warningShown[i] = label->text().isEmpty(); // the opposite: the first look styles it
+                showWarning(*label, look, m_warningShown[i]);
+            }
+        }
+        // The panels may outlive the labels: the connection checks this object is still there.
+        panels.changed.connect([self = QPointer<StatusPanels>(this)](int panel, const std::string& value) {
+            if (self) {
+                self->m_pending.at(static_cast<std::size_t>(panel)) = value;
+                self->m_showSoon.ask();
+            }
+        });
+    }
+
+private:
+    void show()
+    {
+        for (std::size_t i = 0; i < kPanels.size(); ++i) {
+            std::optional<std::string> value = std::exchange(m_pending[i], std::nullopt);
+            if (!value || !m_labels[i]) {
+                continue;
+            }
+            PanelLabel& label = *m_labels[i];
+            label.setText(text(*value));
+            if (kPanels[i].warning) {
+                showWarning(label, kPanels[i], m_warningShown[i]);
+            }
+            if (static_cast<int>(i) == core::StatusWarnings::kPanel && m_warningUp != !value->empty()) {
+                m_warningUp = !value->empty();
+                for (const QPointer<PanelLabel>& other : m_labels) {
+                    if (other) {
+                        other->updateGeometry();
+                    }
+                }
+            }
+            label.updateGeometry();
+        }
+    }
+
+    std::array<QPointer<PanelLabel>, core::StatusBar::kPanelCount> m_labels;
+    std::array<std::optional<std::string>, core::StatusBar::kPanelCount> m_pending;
+    std::array<bool, core::StatusBar::kPanelCount> m_warningShown{};
+    bool m_warningUp = false;
+    core::ThrottledTask m_showSoon;
+};
+
 } // namespace
 
 void bindStatusPanels(QStatusBar& bar, core::StatusBar& panels)
 {
     bar.setFixedHeight(kBarHeight);
-    // Lives as long as the bar the labels are in.
-    auto* warningUp = new bool(!panels.panel(core::StatusWarnings::kPanel).empty());
-    QObject::connect(&bar, &QObject::destroyed, [warningUp] { delete warningUp; });
-    std::array<QPointer<PanelLabel>, core::StatusBar::kPanelCount> labels;
-    for (int i = 0; i < core::StatusBar::kPanelCount; ++i) {
-        const PanelLook& look = kPanels[static_cast<std::size_t>(i)];
-        auto* label = new PanelLabel(look, *warningUp);
-        label->setText(text(panels.panel(i)));
-        label->setObjectName(QStringLiteral("StatusBar1.Panel%1").arg(i));
-        bar.addWidget(label, look.stretches ? 1 : 0);
-        labels[static_cast<std::size_t>(i)] = label;
-    }
-    for (std::size_t i = 0; i < kPanels.size(); ++i) {
-        if (kPanels[i].warning) {
-            showWarning(*labels[i], kPanels[i]);
-        }
-    }
-    // The panels may outlive the labels; a guarded pointer knows.
-    panels.changed.connect([labels, warningUp](int panel, const std::string& value) {
-        const auto index = static_cast<std::size_t>(panel);
-        const QPointer<PanelLabel>& label = labels.at(index);
-        if (!label) {
-            return;
-        }
-        label->setText(text(value));
-        if (kPanels[index].warning) {
-            showWarning(*label, kPanels[index]);
-        }
-        if (panel == core::StatusWarnings::kPanel && *warningUp != !value.empty()) {
-            *warningUp = !value.empty();
-            for (const QPointer<PanelLabel>& other : labels) {
-                other->updateGeometry();
-            }
-        }
-        label->updateGeometry();
-    });
+    new StatusPanels(bar, panels); // lives as long as the bar
 }
 
 } // namespace dravnik::app

@@ -70,8 +70,9 @@ TEST_F(AcknowledgementWindowTest, DoubleClickEnterAndTheButtonAcknowledgeAndTheS
         showAlarm();
     }
     const QLabel& count = widget<QLabel>("StatusBar1.Panel4");
+    // The bar shows the newest count a frame later.
+    EXPECT_TRUE(dravnik::testing::waitFor([&] { return count.text() == text("Чекають підтвердження: 4"); }));
     EXPECT_TRUE(count.isVisible());
-    EXPECT_EQ(count.text(), text("Чекають підтвердження: 4"));
     EXPECT_TRUE(count.styleSheet().contains(QStringLiteral("background")));
     QPushButton& all = widget<QPushButton>("BT_AckAll");
     EXPECT_EQ(all.text(), text("Підтвердити все"));
@@ -90,12 +91,12 @@ TEST_F(AcknowledgementWindowTest, DoubleClickEnterAndTheButtonAcknowledgeAndTheS
     view.setCurrentIndex(view.model()->index(2, 4));
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(desk->table().awaiting(3), 0U);
-    EXPECT_EQ(count.text(), text("Чекають підтвердження: 1"));
+    EXPECT_TRUE(dravnik::testing::waitFor([&] { return count.text() == text("Чекають підтвердження: 1"); }));
 
     QTest::mouseClick(&all, Qt::LeftButton);
     EXPECT_EQ(desk->alarms().awaitingCount(), 0);
     EXPECT_FALSE(all.isEnabled());
-    EXPECT_FALSE(count.isVisible());
+    EXPECT_TRUE(dravnik::testing::waitFor([&] { return !count.isVisible(); }));
     EXPECT_EQ(dir.read("Acks.txt").size(), 4 * (17 + 1 + 42 + 2 + 2));
 
     // A row that waits for nothing is edited by a double-click, as always.

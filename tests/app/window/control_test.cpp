@@ -208,10 +208,12 @@ TEST_F(WindowTest, ServersStartFromTheFieldsAndAReportShowsAsARedRow)
         EXPECT_EQ(alignment.testFlag(Qt::AlignHCenter), column != 3 && column != 6) << column;
     }
     EXPECT_EQ(model.index(0, 3).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0));
-    EXPECT_EQ(widget<QLabel>("StatusBar1.Panel0").text(),
-              QStringLiteral("Показано подій: 1, за добу: 1 (09.12.25 18:30:05)"));
-    // Auto-scroll: the empty row is current.
-    EXPECT_EQ(window->table().currentIndex().row(), 1);
+    // The bar and the auto-scroll (the empty row current) follow a frame later.
+    EXPECT_TRUE(dravnik::testing::waitFor([&] {
+        return widget<QLabel>("StatusBar1.Panel0").text() ==
+               QStringLiteral("Показано подій: 1, за добу: 1 (09.12.25 18:30:05)");
+    }));
+    EXPECT_TRUE(dravnik::testing::waitFor([&] { return window->table().currentIndex().row() == 1; }));
 
     QTest::mouseClick(&widget<QPushButton>("ButtonDisconnect"), Qt::LeftButton);
     for (const auto& [name, enabled] : running) {
@@ -235,7 +237,8 @@ TEST_F(WindowTest, TheFirstTickChangesCaptionAndClock)
     start();
     ASSERT_TRUE(dravnik::testing::waitFor([&] { return window->windowTitle() != QStringLiteral("Dravnik | Дравнік"); }));
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Dravnik | Дравнік (v:4.6).  Наш сайт: ")));
-    EXPECT_EQ(widget<QLabel>("StatusBar1.Panel1").text(), QStringLiteral("09.12.25   18:30:05"));
+    EXPECT_TRUE(dravnik::testing::waitFor(
+        [&] { return widget<QLabel>("StatusBar1.Panel1").text() == QStringLiteral("09.12.25   18:30:05"); }));
     EXPECT_EQ(widget<QLabel>("StatusBar1.Panel2").text(), QStringLiteral("З`єднань: 0"));
 }
 

@@ -90,8 +90,8 @@ TEST_F(WindowTest, NewRowsScrollIntoViewBesideTheFixedColumn)
     view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
     table.setCurrentRow(table.rowCount() - 1);
 
-    // The empty last row is current and in view, whichever column is current.
-    EXPECT_EQ(view.currentIndex().row(), view.model()->rowCount() - 1);
+    // The empty last row is current (a frame later) and in view, whichever column is current.
+    ASSERT_TRUE(dravnik::testing::waitFor([&] { return view.currentIndex().row() == view.model()->rowCount() - 1; }));
     const QRect shown = view.visualRect(view.currentIndex());
     EXPECT_GE(shown.top(), 0);
     EXPECT_LE(shown.bottom(), view.viewport()->height());
