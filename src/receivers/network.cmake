@@ -4,6 +4,7 @@ target_sources(dravnik_receivers PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/server_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sender_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screening_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/socket_answer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_receiver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/udp_receiver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/waiting_datagrams.cpp

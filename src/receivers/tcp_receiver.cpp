@@ -2,6 +2,7 @@
 
 #include "receivers/accept_retry.h"
 #include "receivers/bind_error.h"
+#include "receivers/socket_answer.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -66,17 +67,7 @@ void TcpReceiver::serve(QTcpSocket* socket, std::shared_ptr<LineFramer> framer)
     // The road answers after the turn's journal lines are durable; by then
     // the connection may be gone.
     const QPointer<QTcpSocket> target(socket);
-    const ReplyWriter reply = [target](std::string_view bytes) {
-        if (target.isNull() || target->state() != QAbstractSocket::ConnectedState) {
-            throw std::runtime_error("the connection is closed");
-        }
-        const auto size = static_cast<qint64>(bytes.size());
-        if (target->write(bytes.data(), size) != size) {
-            throw std::runtime_error(target->errorString().toStdString());
-        }
-        // The answer leaves before the row is decoded.
-        target->flush();
-    };
+    const ReplyWriter reply = [target](std::string_view bytes) { sendAnswer(target, bytes); };
     const FrameDone done = [this, target](const ReportResult& result) {
         m_heartbeats += result.outcome == ReportOutcome::Heartbeat ? 1 : 0;
         Q_EMIT frameHandled(result.outcome);

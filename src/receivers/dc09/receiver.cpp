@@ -2,6 +2,7 @@
 
 #include "receivers/accept_retry.h"
 #include "receivers/bind_error.h"
+#include "receivers/socket_answer.h"
 #include "receivers/waiting_datagrams.h"
 
 #include <QDateTime>
@@ -122,17 +123,7 @@ void Dc09Receiver::read(Connections::Iterator connection)
     // The road answers after the turn's journal lines are durable; by then
     // the connection may be gone.
     const QPointer<QTcpSocket> target(socket);
-    const Link link{[target](const std::string& answer) {
-                        if (target.isNull() || target->state() != QAbstractSocket::ConnectedState) {
-                            throw std::runtime_error("the connection is closed");
-                        }
-                        const auto size = static_cast<qint64>(answer.size());
-                        if (target->write(answer.data(), size) != size) {
-                            throw std::runtime_error(target->errorString().toStdString());
-                        }
-                        // The answer leaves before the row is decoded.
-                        target->flush();
-                    },
+    const Link link{[target](const std::string& answer) { sendAnswer(target, answer); },
                     [this, target] {
                         // Later: the connection's framer may be cutting this very read.
                         QTimer::singleShot(0, this, [this, target] {

@@ -1,0 +1,35 @@
+#include "receivers/socket_answer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <sys/socket.h>
+
+namespace dravnik::receivers {
+
+void sendAnswer(const QPointer<QTcpSocket>& target, std::string_view bytes)
+{
+    if (target.isNull() || target->state() != QAbstractSocket::ConnectedState) {
+        throw std::runtime_error("the connection is closed");
+    }
+    // Whatever waits in the socket's buffer leaves first, in order.
+    if (target->bytesToWrite() == 0) {
+        const ssize_t sent = ::send(static_cast<int>(target->socketDescriptor()), bytes.data(), bytes.size(),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            throw std::runtime_error(std::strerror(errno));
+        }
+        bytes.remove_prefix(sent > 0 ? static_cast<std::size_t>(sent) : 0);
+        if (bytes.empty()) {
+            return;
+        }
+    }
+    // The system's buffer is full: the rest waits in the socket's own.
+    const auto size = static_cast<qint64>(bytes.size());
+    if (target->write(bytes.data(), size) != size) {
+        throw std::runtime_error(target->errorString().toStdString());
+    }
+    target->flush();
+}
+
+} // namespace dravnik::receivers
