@@ -4,11 +4,16 @@
 //   bare_servers tcp-ack [PORT]         0x06 for every 21-byte report
 //   bare_servers tcp-fsync FILE [PORT]  append the line to FILE, fdatasync, then 0x06
 //   bare_servers udp-ok [PORT]          "OK" for every 16-byte datagram
+//   bare_servers tcp-group FILE [PORT]  group commit at its best (see group_commit_floor.h)
 //
-// Single-threaded on the Qt event loop with non-blocking sockets, as the
-// console is: the gap between a floor and the console is then the console's
-// own work, not a different I/O model. Prints "listening 127.0.0.1:PORT" once
-// bound (PORT 0 or none: a free port) and runs until killed.
+// The first three are single-threaded on the Qt event loop with non-blocking
+// sockets, as the console is: the gap between such a floor and the console is
+// then the console's own work, not a different I/O model. The group-commit
+// floor is a bare epoll loop: the best this machine does with a disk. Each
+// prints "listening 127.0.0.1:PORT" once bound (PORT 0 or none: a free port)
+// and runs until killed.
+
+#include "group_commit_floor.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -124,9 +129,13 @@ int main(int argc, char** argv)
         }
         return serveTcp(app, portArgument(argc, argv, 3), &log);
     }
+    if (mode == "tcp-group" && argc > 2) {
+        return serveGroupCommit(argv[2], portArgument(argc, argv, 3));
+    }
     if (mode == "udp-ok") {
         return serveUdp(app, portArgument(argc, argv, 2));
     }
-    std::fprintf(stderr, "usage: bare_servers tcp-ack [PORT] | tcp-fsync FILE [PORT] | udp-ok [PORT]\n");
+    std::fprintf(stderr, "usage: bare_servers tcp-ack [PORT] | tcp-fsync FILE [PORT] | tcp-group FILE [PORT] | "
+                         "udp-ok [PORT]\n");
     return 2;
 }

@@ -214,31 +214,47 @@ def sign_in(tools):
 
 def group_commit(tools, reports, connections, floor_reports, lone_reports):
     """The console with its working folder on a real disk, where every sync costs what the disk makes
-    it cost, against the durable floor (one sync per report) on the same disk."""
+    it cost, against the durable floor (one sync per report) and the group-commit floor (one sync per
+    turn of a bare epoll loop) on the same disk."""
     section = Section(f"2. Group commit on a real disk ({tools.disk.parent}): {connections} connections, "
                       f"{reports:,} reports; one connection, {lone_reports:,} reports")
-    many = console_run(tools, tools.disk / "intake", "tcp", reports, connections)
     log = tools.disk / "floor.txt"
-    floor = floor_run(tools, "tcp", floor_reports, connections, "tcp-fsync", log)
-    log.unlink()
+
+    def floor_on_disk(count, conns, mode):
+        try:
+            return floor_run(tools, "tcp", count, conns, mode, log)
+        finally:
+            log.unlink(missing_ok=True)
+
+    many = console_run(tools, tools.disk / "intake", "tcp", reports, connections)
+    floor = floor_on_disk(floor_reports, connections, "tcp-fsync")
+    group = floor_on_disk(reports, connections, "tcp-group")
     lone = console_run(tools, tools.disk / "lone", "tcp", lone_reports, 1)
-    lone_floor = floor_run(tools, "tcp", lone_reports, 1, "tcp-fsync", log)
-    log.unlink()
+    lone_floor = floor_on_disk(lone_reports, 1, "tcp-fsync")
+    lone_group = floor_on_disk(lone_reports, 1, "tcp-group")
     section.details += [sim_line("console, many", many, loss_text(many)),
                         sim_line(f"durable floor, many ({floor_reports:,} reports: one sync each)", floor),
+                        sim_line("group-commit floor, many", group),
                         sim_line("console, one connection", lone, loss_text(lone)),
-                        sim_line("durable floor, one connection", lone_floor)]
-    rate, floor_rate = many["replies_per_s"], floor["replies_per_s"]
-    p50, floor_p50 = lone["latency_ms"]["p50"], lone_floor["latency_ms"]["p50"]
+                        sim_line("durable floor, one connection", lone_floor),
+                        sim_line("group-commit floor, one connection", lone_group)]
+    rate, floor_rate, group_rate = many["replies_per_s"], floor["replies_per_s"], group["replies_per_s"]
+    p50, floor_p50, group_p50 = (r["latency_ms"]["p50"] for r in (lone, lone_floor, lone_group))
     lost = many["unanswered"] + many["connections_failed"] + lone["unanswered"] + lone["connections_failed"]
     dropped = many["dropped"] + lone["dropped"]
     section.figures += [
         Figure("accepted reports/s", per_second(rate), per_second(floor_rate), f"{ratio(rate, floor_rate):.1f}x",
                ">= 5x", verdict(rate >= 5 * floor_rate)),
+        Figure("accepted reports/s vs group-commit floor", per_second(rate), per_second(group_rate),
+               f"{ratio(rate, group_rate):.2f}x", ">= 0.5x", verdict(rate >= 0.5 * group_rate)),
         Figure("ACK p50 with 300 connections", ms(many["latency_ms"]["p50"]), ms(floor["latency_ms"]["p50"]),
                f"{ratio(many['latency_ms']['p50'], floor['latency_ms']['p50']):.2f}x"),
         Figure("one connection: ACK p50", ms(p50), ms(floor_p50), f"{ratio(p50, floor_p50):.2f}x", "<= 1.5x",
                verdict(p50 <= 1.5 * floor_p50)),
+        Figure("one connection: ACK p50 vs group-commit floor", ms(p50), ms(group_p50), f"{ratio(p50, group_p50):.2f}x",
+               "<= 1.2x", verdict(p50 <= 1.2 * group_p50)),
+        Figure("console CPU per report, 300 connections", us(many.get("cpu_us")), us(group.get("cpu_us")),
+               f"{ratio(many.get('cpu_us'), group.get('cpu_us')):.1f}x"),
         Figure("unanswered (both runs)", str(lost), target="0", verdict=verdict(lost == 0)),
         Figure("dropped: acknowledged, not in events.txt", str(dropped), target="0", verdict=verdict(dropped == 0)),
     ]
@@ -277,7 +293,8 @@ def hold_idle_connections(console, port, count):
 
 
 def headless_memory(tools, rows, connections):
-    section = Section(f"4. Memory: peak RSS (VmHWM) after {rows:,} shown rows and {connections} open connections")
+    section = Section(f"4. Memory and the window: peak RSS (VmHWM) after {rows:,} shown rows and {connections} open "
+                      "connections; the window's pace against the headless console's")
     folder = tools.temp / "memory"
     workdir = prepare_workdir(folder)
     tcp_port, udp_port = free_port("tcp"), free_port("udp")
@@ -291,13 +308,15 @@ def headless_memory(tools, rows, connections):
     shutil.rmtree(folder)
     section.details.append(sim_line("rows", summary, f", table rows shown {shown}"))
     section.figures.append(Figure("headless console", mib(peak), target="<= 64 MiB", verdict=verdict(peak <= 64 * 1024)))
-    return section
+    return section, summary
 
 
-def window_memory(tools, rows, connections):
-    """The window under Xvfb, when this build has one; (figures, detail line)."""
+def window_memory(tools, rows, connections, headless, storm):
+    """The window under Xvfb, when this build has one; (figures, detail lines). headless: the
+    headless console's run of the same rows, for the window's pace; storm: reports of a second
+    run that must all be answered and journaled with the window open."""
     if shutil.which("xvfb-run") is None:
-        return [Figure("window under Xvfb", "skipped: no xvfb-run", target="<= 150 MiB", verdict="skipped")], None
+        return [Figure("window under Xvfb", "skipped: no xvfb-run", target="<= 150 MiB", verdict="skipped")], []
     folder = tools.temp / "window"
     workdir = prepare_workdir(folder)
     tcp_port, udp_port = free_port("tcp"), free_port("udp")
@@ -324,9 +343,9 @@ def window_memory(tools, rows, connections):
         if state != "window":
             if state == "ended":
                 return [Figure("window under Xvfb", "skipped: the window ended at start", target="<= 150 MiB",
-                               verdict="skipped")], "window: " + err.read_text(errors="replace").strip()[-300:]
+                               verdict="skipped")], ["window: " + err.read_text(errors="replace").strip()[-300:]]
             return [Figure("window under Xvfb", "skipped: no window build", target="<= 150 MiB",
-                           verdict="skipped")], None
+                           verdict="skipped")], []
         pids = [pid for pid in process_tree(wrapper.pid)
                 if Path(f"/proc/{pid}/exe").resolve() == tools.console.resolve()]
         if not pids:
@@ -335,9 +354,23 @@ def window_memory(tools, rows, connections):
         with IdleConnections(tcp_port, connections):
             time.sleep(2)  # two ticks of the window's clock with every connection held
             peak = peak_rss_kib(pids[0])
-        figures = [Figure("window under Xvfb", mib(peak), target="<= 150 MiB", verdict=verdict(peak <= 150 * 1024)),
-                   Figure(f"window: reports/s while filling {rows:,} rows", per_second(summary["replies_per_s"]))]
-        return figures, sim_line("window rows", summary)
+        before = count_lines(workdir / "events.txt")
+        flood = run_sim(tools.sim, "tcp", f"127.0.0.1:{tcp_port}", storm, connections, pids[0])
+        answered = flood["acknowledged"] + flood["commands"]
+        dropped = max(0, answered - (count_lines(workdir / "events.txt") - before))
+        unanswered = flood["unanswered"] + flood["connections_failed"]
+        rate, p50 = summary["replies_per_s"], summary["latency_ms"]["p50"]
+        bare_rate, bare_p50 = headless["replies_per_s"], headless["latency_ms"]["p50"]
+        figures = [
+            Figure("window under Xvfb", mib(peak), target="<= 150 MiB", verdict=verdict(peak <= 150 * 1024)),
+            Figure(f"window: reports/s while filling {rows:,} rows", per_second(rate), f"{per_second(bare_rate)} headless",
+                   f"{ratio(rate, bare_rate):.2f}x", ">= 0.5x", verdict(rate >= 0.5 * bare_rate)),
+            Figure(f"window: ACK p50 while filling {rows:,} rows", ms(p50), f"{ms(bare_p50)} headless",
+                   f"{ratio(p50, bare_p50):.2f}x", "<= 2x", verdict(p50 <= 2 * bare_p50)),
+            Figure(f"window, {storm:,} reports: unanswered / dropped", f"{unanswered} / {dropped}", target="0 / 0",
+                   verdict=verdict(unanswered == 0 and dropped == 0)),
+        ]
+        return figures, [sim_line("window rows", summary), sim_line(f"window, {storm:,} reports", flood)]
     finally:
         stop_group(wrapper)
         shutil.rmtree(folder)

@@ -224,7 +224,7 @@ class Console:
 
 
 class Floor:
-    """One of bench/bare_servers: tcp-ack, tcp-fsync FILE or udp-ok."""
+    """One of bench/bare_servers: tcp-ack, tcp-fsync FILE, tcp-group FILE or udp-ok."""
 
     def __init__(self, program, *mode):
         self.process = subprocess.Popen([str(program), *map(str, mode)], stdout=subprocess.PIPE,
