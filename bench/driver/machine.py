@@ -67,3 +67,10 @@ def describe(temp_kind):
         ("Qt", _qt_version()),
         ("Temporary folders", temp_kind),
     ]
+
+
+def build(root, folder, targets):
+    """The bench's programs, built in Release without the tests."""
+    subprocess.run(["cmake", "-S", str(root), "-B", str(folder), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DDRAVNIK_BUILD_BENCH=ON", "-DDRAVNIK_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", str(folder), "-j2", *targets], check=True, stdout=subprocess.DEVNULL)

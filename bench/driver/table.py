@@ -41,10 +41,9 @@ def summary_table(sections):
     return lines
 
 
-def document(machine, sections, notes, elapsed_s, kept=""):
+def document(machine, sections, notes, elapsed_s, kept="", title="Benchmark results", writer="bench/run"):
     """kept: a section another runner wrote (panels_section), carried over at the end."""
-    lines = ["# Benchmark results", "",
-             "Written by `bench/run` (see bench/README.md); every run overwrites this file.", ""]
+    lines = [f"# {title}", "", f"Written by `{writer}` (see bench/README.md); every run overwrites this file.", ""]
     lines += [f"- {name}: {value}" for name, value in machine]
     lines += [f"- Whole run: {elapsed_s:.0f} s", ""]
     lines += summary_table(sections)
