@@ -1,6 +1,7 @@
 #include "app/window/card_panel.h"
 
 #include "app/desk.h"
+#include "app/qt_defer.h"
 #include "app/window/card_edit_dialog.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kPanelWidth = 300;
 constexpr int kLastEvents = 5;
+constexpr int kRefreshMilliseconds = 250;
 
 QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
@@ -46,7 +48,12 @@ QLabel* heading(const QString& content)
 
 CardPanel::CardPanel(Desk& desk, Act act, QWidget* parent)
     : QFrame(parent), m_desk(desk), m_act(std::move(act)), m_title(new QLabel), m_content(new QVBoxLayout),
-      m_acknowledge(new QPushButton(QStringLiteral("Підтвердити…")))
+      m_acknowledge(new QPushButton(QStringLiteral("Підтвердити…"))),
+      m_refreshSoon(deferOn(*this), kRefreshMilliseconds, [this] {
+          if (isVisible()) {
+              showRow(row());
+          }
+      })
 {
     setObjectName(QStringLiteral("cardPanel"));
     setFrameShape(QFrame::StyledPanel);
@@ -156,7 +163,7 @@ void CardPanel::acknowledged()
 void CardPanel::rowAdded(int added)
 {
     if (isVisible() && added > 0 && added < m_desk.table().rowCount() && m_desk.table().cell(added, 2) == m_account) {
-        showRow(row());
+        m_refreshSoon.ask();
     }
 }
 

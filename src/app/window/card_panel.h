@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/throttled_task.h"
+
 #include <QFrame>
 
 #include <cstdint>
@@ -35,7 +37,8 @@ public:
     void alarmStarted();
     // An acknowledgement was made: the next waiting alarm, or nothing.
     void acknowledged();
-    // A row was added to the table: an event of the object shown joins its last events.
+    // A row was added to the table: an event of the object shown joins its
+    // last events, a few times a second at most (a card is read, not watched).
     void rowAdded(int row);
     // The table row shown now, 0 for none.
     int row() const;
@@ -52,6 +55,7 @@ private:
     QLabel* m_title;
     QVBoxLayout* m_content;
     QPushButton* m_acknowledge;
+    core::ThrottledTask m_refreshSoon;
 };
 
 } // namespace dravnik::app
