@@ -54,7 +54,7 @@ AwaitingKeeper::AwaitingKeeper(AlarmAcknowledgement& alarms, EventDecoder& decod
 FollowerMark AwaitingKeeper::journalMark()
 {
     if (m_journal.lineCount() > 0) {
-        m_mark = {m_journal.lineCount(), m_journal.lines().back()};
+        m_mark = {m_journal.lineCount(), m_journal.line(m_journal.lineCount() - 1)};
     } else if (m_journal.JournalLineCount() == 0) {
         m_mark = {};
     }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -315,6 +316,62 @@ void AppendFile::lockExclusively()
 }
 
 std::string AppendFile::readAll() const { return readFd(m_fd, m_name); }
+
+FileReader AppendFile::reader() const
+{
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        fail("cannot open", m_name, errno);
+    }
+    return FileReader(fd, m_name);
+}
+
+FileReader::~FileReader()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name))
+{
+}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = std::exchange(other.m_fd, -1);
+        m_name = std::move(other.m_name);
+    }
+    return *this;
+}
+
+std::string FileReader::readAll() const { return readFd(m_fd, m_name); }
+
+std::string FileReader::readAt(std::int64_t offset, std::size_t size) const
+{
+    std::string bytes(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const auto got = ::pread(m_fd, bytes.data() + done, size - done, offset + static_cast<std::int64_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            fail("cannot read", m_name, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
 
 bool AppendFile::endsWith(std::string_view bytes) const
 {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace dravnik::core {
 
@@ -61,6 +62,8 @@ enum class IfMissing { Fail, Create };
 
 // A file opened for reading and appending. By default it must exist; a file
 // created on request is made durable together with its folder entry.
+class FileReader;
+
 class AppendFile final {
 public:
     explicit AppendFile(const std::filesystem::path& path, IfMissing ifMissing = IfMissing::Fail); // throws FileError
@@ -81,8 +84,32 @@ public:
     void lockExclusively(); // throws FileError
     std::string readAll() const;        // throws FileError
     bool endsWith(std::string_view bytes) const; // throws FileError
+    // A reader of this very file, whatever its name comes to name later.
+    FileReader reader() const; // throws FileError
 
 private:
+    int m_fd = -1;
+    std::string m_name;
+};
+
+// Reads pieces of one file anywhere in it, held open: a file renamed or
+// deleted meanwhile is still the one read.
+class FileReader final {
+public:
+    ~FileReader();
+    FileReader(FileReader&& other) noexcept;
+    FileReader& operator=(FileReader&& other) noexcept;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // size bytes from offset, fewer at the file's end. Throws FileError.
+    std::string readAt(std::int64_t offset, std::size_t size) const;
+    std::string readAll() const; // throws FileError
+
+private:
+    friend class AppendFile;
+    FileReader(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
+
     int m_fd = -1;
     std::string m_name;
 };

@@ -2,10 +2,6 @@
 
 #include "core/journal_record.h"
 #include "core/report_line.h"
-#include "core/text_lines.h"
-
-#include <algorithm>
-#include <iterator>
 
 namespace dravnik::core {
 
@@ -65,11 +61,11 @@ std::string finishCutShortWrite(AppendFile& file, std::string& content)
 
 Journal::Journal(std::filesystem::path file, const Clock& clock) : m_path(std::move(file)), m_clock(clock) {}
 
-void Journal::adopt(std::string_view content, const FileStamp& stamp)
+void Journal::adopt(const AppendFile& file, std::string_view content)
 {
-    m_lines = splitLines(content);
+    m_lines.adopt(file, content);
     m_count = static_cast<int>(m_lines.size());
-    m_stamp = stamp;
+    m_stamp = file.stamp();
     m_fileEndsWithBreak = content.empty() || content.back() == '\n' || content.back() == '\r';
     m_listMatchesFile = true;
 }
@@ -89,7 +85,7 @@ std::string Journal::load()
         AppendFile file(m_path);
         std::string content = file.readAll();
         unfinished = finishCutShortWrite(file, content);
-        adopt(content, file.stamp());
+        adopt(file, content);
         setHealthy(true);
     } catch (const FileError&) {
         m_lines.clear();
@@ -117,26 +113,23 @@ void Journal::append(std::span<const JournalEntry> entries, const LocalDateTime&
         const char last = listIsCurrent ? '\n' : file.lastByte();
         const bool endsWithBreak = listIsCurrent ? m_fileEndsWithBreak : (last == '\0' || last == '\n' || last == '\r');
 
-        std::vector<std::string> added;
-        added.reserve(entries.size());
         // A hand-edited file may lack its last line break; never glue a
         // report onto someone else's line.
         std::string bytes = endsWithBreak ? std::string{} : std::string{"\r\n"};
         for (const JournalEntry& entry : entries) {
-            added.push_back(composeJournalLine(now, entry.prefix, entry.line));
-            bytes += added.back();
+            bytes += composeJournalLine(now, entry.prefix, entry.line);
             bytes += "\r\n";
         }
         file.appendDurably(bytes);
         m_lastAppendTime = now;
 
         if (listIsCurrent) {
-            std::move(added.begin(), added.end(), std::back_inserter(m_lines));
+            m_lines.appended(bytes);
             m_count = static_cast<int>(m_lines.size());
             m_stamp = file.stamp();
             m_fileEndsWithBreak = true;
         } else {
-            adopt(file.readAll(), file.stamp());
+            adopt(file, file.readAll());
         }
     } catch (const FileError&) {
         setHealthy(false);
@@ -156,14 +149,14 @@ void Journal::clearList()
 void Journal::reloadFromFile()
 {
     AppendFile file(m_path);
-    adopt(file.readAll(), file.stamp());
+    adopt(file, file.readAll());
     changed();
 }
 
 std::string Journal::text() const
 {
     std::string result;
-    for (const std::string& line : m_lines) {
+    for (const std::string& line : m_lines.all()) {
         result += line;
         result += "\r\n";
     }

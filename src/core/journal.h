@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/durable_file.h"
+#include "core/journal_lines.h"
 #include "core/signal.h"
 
 #include <filesystem>
@@ -52,7 +53,9 @@ public:
     // deadline missed while the console was down), stamped with that moment.
     void JournalAppendAt(std::string_view prefix, std::string_view line, const LocalDateTime& when);
 
-    const std::vector<std::string>& lines() const { return m_lines; } // sMemoOpis
+    // sMemoOpis: every line, read from the file at once; line(i) reads one.
+    std::vector<std::string> lines() const { return m_lines.all(); }
+    std::string line(int index) const { return m_lines[static_cast<std::size_t>(index)]; }
     // The time written in every line of the latest append: with the report,
     // it gives that report's journal line to the byte.
     const LocalDateTime& lastAppendTime() const { return m_lastAppendTime; }
@@ -79,12 +82,12 @@ public:
 
 private:
     void append(std::span<const JournalEntry> entries, const LocalDateTime& when);
-    void adopt(std::string_view content, const FileStamp& stamp);
+    void adopt(const AppendFile& file, std::string_view content);
     void setHealthy(bool healthy);
 
     std::filesystem::path m_path;
     const Clock& m_clock;
-    std::vector<std::string> m_lines;
+    JournalLines m_lines;
     int m_count = 0;
     bool m_listMatchesFile = false;
     bool m_fileEndsWithBreak = true;

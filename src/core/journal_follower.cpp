@@ -1,7 +1,5 @@
 #include "core/journal_follower.h"
 
-#include <cstddef>
-
 namespace dravnik::core {
 
 bool JournalFollower::restartIfEmptied()
@@ -19,10 +17,7 @@ int JournalFollower::available() const
     return count > m_cursor ? count - m_cursor : 0;
 }
 
-const std::string& JournalFollower::line(int offset) const
-{
-    return m_journal.lines()[static_cast<std::size_t>(m_cursor + offset)];
-}
+std::string JournalFollower::line(int offset) const { return m_journal.line(m_cursor + offset); }
 
 FollowerMark JournalFollower::mark() const
 {
@@ -35,7 +30,7 @@ FollowerMark JournalFollower::mark() const
 void JournalFollower::resume(const FollowerMark& mark)
 {
     const bool inPlace = mark.handled > 0 && mark.handled <= m_journal.lineCount() &&
-                         m_journal.lines()[static_cast<std::size_t>(mark.handled - 1)] == mark.lastLine;
+                         m_journal.line(mark.handled - 1) == mark.lastLine;
     m_cursor = inPlace ? mark.handled : 0;
 }
 

@@ -41,7 +41,7 @@ public:
     // Lines from the cursor to the journal's end (0 when it was emptied);
     // line(i) is the i-th of them.
     int available() const;
-    const std::string& line(int offset = 0) const;
+    std::string line(int offset = 0) const;
 
     // The line at the cursor is handled (delivered, confirmed or skipped).
     void advance() { ++m_cursor; }

@@ -46,7 +46,8 @@ protected:
 
     std::vector<std::string> journalSince(int first) const
     {
-        return {journal.lines().begin() + first, journal.lines().end()};
+        const std::vector<std::string> lines = journal.lines();
+        return {lines.begin() + first, lines.end()};
     }
 
 };
