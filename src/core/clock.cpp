@@ -1,16 +1,26 @@
 #include "core/clock.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace dravnik::core {
 namespace {
 
+// "dd.mm.yy" or "hh:mm:ss", written digit by digit: every journal line
+// and row is stamped, and a formatted print cost more than the rest of the line.
 std::string twoDigits3(int a, char sep1, int b, char sep2, int c)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d%c%02d%c%02d", a % 100, sep1, b % 100, sep2, c % 100);
-    return buffer;
+    std::string text(8, '0');
+    const auto put = [&text](std::size_t at, int value) {
+        value = (value % 100 + 100) % 100;
+        text[at] = static_cast<char>('0' + value / 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    put(0, a);
+    text[2] = sep1;
+    put(3, b);
+    text[5] = sep2;
+    put(6, c);
+    return text;
 }
 
 int twoDigitsAt(std::string_view text, std::size_t at)
