@@ -86,17 +86,15 @@ std::string JournalLines::readAndCheck() const
 
 std::string JournalLines::operator[](std::size_t index) const
 {
-    if (!m_file) {
+    if (!m_file || index >= size()) {
         return {};
     }
     try {
-        if (index < size()) {
-            const std::uint64_t start = index == 0 ? 0 : m_index.ends[index - 1];
-            const std::uint64_t length = m_index.ends[index] - start;
-            const bool withBreak = index + 1 < size() || !m_index.open;
-            if (auto line = lineIn(m_file->readAt(static_cast<std::int64_t>(start), length), length, withBreak)) {
-                return *std::move(line);
-            }
+        const std::uint64_t start = index == 0 ? 0 : m_index.ends[index - 1];
+        const std::uint64_t length = m_index.ends[index] - start;
+        const bool withBreak = index + 1 < size() || !m_index.open;
+        if (auto line = lineIn(m_file->readAt(static_cast<std::int64_t>(start), length), length, withBreak)) {
+            return *std::move(line);
         }
         // Changed behind the console's back: the line is read from the file as it is now.
         const std::vector<std::string> lines = splitLines(readAndCheck());
