@@ -29,12 +29,10 @@ public:
     void appended(std::string_view bytes);
 
     std::size_t size() const { return m_index.ends.size(); }
-    bool empty() const { return m_index.ends.empty(); }
     // A line without its break. A file cut or rewritten in place behind the
     // console's back is indexed again; a line it no longer holds, or a file
     // that cannot be read, gives an empty line.
     std::string operator[](std::size_t index) const;
-    std::string back() const { return empty() ? std::string{} : (*this)[size() - 1]; }
     // Every line, read at once.
     std::vector<std::string> all() const;
 

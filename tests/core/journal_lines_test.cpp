@@ -49,7 +49,6 @@ TEST(JournalLines, ReadFromTheFileAsSplitWhetherIndexedAtOnceOrAsAppended)
             EXPECT_EQ(lines.size(), expected.size()) << cut;
             EXPECT_EQ(linesOneByOne(lines), expected) << cut;
             EXPECT_EQ(lines.all(), expected) << cut;
-            EXPECT_EQ(lines.back(), expected.empty() ? "" : expected.back()) << cut;
         }
     }
 }
