@@ -1,7 +1,5 @@
 #include "receivers/socket_answer.h"
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <sys/socket.h>
 
@@ -16,15 +14,13 @@ void sendAnswer(const QPointer<QTcpSocket>& target, std::string_view bytes)
     if (target->bytesToWrite() == 0) {
         const ssize_t sent = ::send(static_cast<int>(target->socketDescriptor()), bytes.data(), bytes.size(),
                                     MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            throw std::runtime_error(std::strerror(errno));
-        }
         bytes.remove_prefix(sent > 0 ? static_cast<std::size_t>(sent) : 0);
         if (bytes.empty()) {
             return;
         }
     }
-    // The system's buffer is full: the rest waits in the socket's own.
+    // A full system buffer, or an error: the socket's own buffer takes the
+    // rest and the socket tells of the error as it always has.
     const auto size = static_cast<qint64>(bytes.size());
     if (target->write(bytes.data(), size) != size) {
         throw std::runtime_error(target->errorString().toStdString());
