@@ -13,8 +13,8 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from driver.peers import (NAT_SOURCE_CAP, BenchError, Console, Floor, IdleConnections, count_lines, free_port,
-                          peak_rss_kib, prepare_workdir, process_tree, run_sim, settings_file, wait_until)
+from driver.peers import (NAT_SOURCE_CAP, BenchError, Console, Floor, IdleConnections, accepts_connections, count_lines,
+                          free_port, peak_rss_kib, prepare_workdir, program_under, run_sim, settings_file, wait_until)
 
 
 @dataclass
@@ -333,11 +333,7 @@ def window_memory(tools, rows, connections, headless, storm):
                 return "headless"
             if wrapper.poll() is not None:
                 return "ended"
-            try:
-                with IdleConnections(tcp_port, 1):
-                    return "window"
-            except OSError:
-                return None
+            return "window" if accepts_connections(tcp_port) else None
 
         state = wait_until(started, 30, "the window to listen")
         if state != "window":
@@ -346,16 +342,15 @@ def window_memory(tools, rows, connections, headless, storm):
                                verdict="skipped")], ["window: " + err.read_text(errors="replace").strip()[-300:]]
             return [Figure("window under Xvfb", "skipped: no window build", target="<= 150 MiB",
                            verdict="skipped")], []
-        pids = [pid for pid in process_tree(wrapper.pid)
-                if Path(f"/proc/{pid}/exe").resolve() == tools.console.resolve()]
-        if not pids:
+        pid = program_under(wrapper.pid, tools.console)
+        if pid is None:
             raise BenchError("the window's process was not found under xvfb-run")
         summary = run_sim(tools.sim, "tcp", f"127.0.0.1:{tcp_port}", rows, connections)
         with IdleConnections(tcp_port, connections):
             time.sleep(2)  # two ticks of the window's clock with every connection held
-            peak = peak_rss_kib(pids[0])
+            peak = peak_rss_kib(pid)
         before = count_lines(workdir / "events.txt")
-        flood = run_sim(tools.sim, "tcp", f"127.0.0.1:{tcp_port}", storm, connections, pids[0])
+        flood = run_sim(tools.sim, "tcp", f"127.0.0.1:{tcp_port}", storm, connections, pid)
         answered = flood["acknowledged"] + flood["commands"]
         dropped = max(0, answered - (count_lines(workdir / "events.txt") - before))
         unanswered = flood["unanswered"] + flood["connections_failed"]

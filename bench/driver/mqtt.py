@@ -15,8 +15,8 @@ import time
 
 from driver.figures import (Figure, Section, console_run, loss_text, median, ms, per_second, percentile, ratio,
                             sim_line, stop_group, us, verdict)
-from driver.peers import (NAT_SOURCE_CAP, BenchError, Console, count_lines, free_port, prepare_workdir, settings_file,
-                          wait_until)
+from driver.peers import (NAT_SOURCE_CAP, BenchError, Console, accepts_connections, count_lines, free_port,
+                          prepare_workdir, settings_file, wait_until)
 
 PREFIX = "bench"
 
@@ -49,11 +49,7 @@ class Mosquitto(HelperProcess):
         def listening():
             if self.process.poll() is not None:
                 raise BenchError(f"mosquitto ended at start ({self.process.returncode})")
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                return True
-            except OSError:
-                return False
+            return accepts_connections(self.port)
 
         wait_until(listening, 15, "mosquitto to listen")
 

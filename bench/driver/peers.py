@@ -49,12 +49,26 @@ def wait_until(condition, timeout, what):
     raise BenchError(f"gave up after {timeout} s waiting for {what}")
 
 
-def peak_rss_kib(pid):
-    """VmHWM of a process: the most resident memory it has had so far."""
+def status_kib(pid, field):
+    """A memory field of a process's status, in KiB: VmRSS (resident now) or
+    VmHWM (the most resident it has been so far)."""
     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmHWM:"):
+        if line.startswith(f"{field}:"):
             return int(line.split()[1])
-    raise BenchError(f"no VmHWM for process {pid}")
+    raise BenchError(f"no {field} for process {pid}")
+
+
+def peak_rss_kib(pid):
+    return status_kib(pid, "VmHWM")
+
+
+def accepts_connections(port):
+    """Whether something on loopback takes a TCP connection on port now."""
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        return True
+    except OSError:
+        return False
 
 
 def cpu_seconds(pid):
@@ -306,3 +320,15 @@ def process_tree(pid):
         found.append(current)
         pending += children.get(current, [])
     return found
+
+
+def program_under(wrapper_pid, program):
+    """The pid of program among wrapper_pid and its descendants (a console
+    started through xvfb-run), or None while it has not started."""
+    for pid in process_tree(wrapper_pid):
+        try:
+            if Path(f"/proc/{pid}/exe").resolve(strict=True) == Path(program).resolve():
+                return pid
+        except OSError:
+            pass  # a step of the wrapper, gone meanwhile
+    return None

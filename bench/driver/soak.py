@@ -5,7 +5,6 @@ console's memory, open descriptors and CPU per journaled line once a sample
 period, and at the end checks that nothing went unanswered or missing."""
 
 import json
-import socket
 import subprocess
 import time
 from dataclasses import dataclass
@@ -13,8 +12,8 @@ from pathlib import Path
 
 from driver.figures import Figure, Section, mib, ratio, stop_group, us, verdict
 from driver.mqtt import Mosquitto
-from driver.peers import (NAT_SOURCE_CAP, BenchError, count_lines, cpu_seconds, free_port, prepare_workdir,
-                          process_tree, settings_file, wait_until)
+from driver.peers import (NAT_SOURCE_CAP, BenchError, accepts_connections, count_lines, cpu_seconds, free_port,
+                          prepare_workdir, program_under, settings_file, status_kib, wait_until)
 
 
 @dataclass
@@ -24,41 +23,30 @@ class Sample:
     descriptors: int
     cpu_s: float
     lines: int
+    under_load: bool  # the senders were still sending when it was taken
 
 
-def resident_kib(pid):
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    raise BenchError(f"no VmRSS for process {pid}")
-
-
-def sample(pid, began, journal, lines_before):
-    return Sample((time.monotonic() - began) / 60, resident_kib(pid), len(list(Path(f"/proc/{pid}/fd").iterdir())),
-                  cpu_seconds(pid), count_lines(journal) - lines_before)
+def sample(pid, began, journal, lines_before, under_load):
+    return Sample((time.monotonic() - began) / 60, status_kib(pid, "VmRSS"),
+                  len(list(Path(f"/proc/{pid}/fd").iterdir())), cpu_seconds(pid), count_lines(journal) - lines_before,
+                  under_load)
 
 
 def start_console(tools, workdir, settings, extra, headless, temp):
     """The console's process (its pid) and the process to end at the end."""
-    out, err = open(temp / "console.out", "wb"), open(temp / "console.err", "wb")
     command = [str(tools.console), "--workdir", str(workdir), "--settings", str(settings), *extra]
     if headless:
         command.insert(1, "--headless")
     else:
         command = ["xvfb-run", "-a", "-s", "-screen 0 1366x768x24", *command]
-    wrapper = subprocess.Popen(command, stdin=subprocess.PIPE if headless else subprocess.DEVNULL, stdout=out,
-                               stderr=err, start_new_session=True)
+    with open(temp / "console.out", "wb") as out, open(temp / "console.err", "wb") as err:
+        wrapper = subprocess.Popen(command, stdin=subprocess.PIPE if headless else subprocess.DEVNULL, stdout=out,
+                                   stderr=err, start_new_session=True)
 
     def console_pid():
         if wrapper.poll() is not None:
             raise BenchError(f"the console ended at start: {(temp / 'console.err').read_text()[-300:]}")
-        for pid in process_tree(wrapper.pid):
-            try:
-                if Path(f"/proc/{pid}/exe").resolve(strict=True) == tools.console.resolve():
-                    return pid
-            except OSError:
-                pass  # a step of xvfb-run, gone meanwhile
-        return None
+        return program_under(wrapper.pid, tools.console)
 
     return wait_until(console_pid, 30, "the console to start"), wrapper
 
@@ -86,7 +74,7 @@ def soak(tools, minutes, warm_up, rate, period_s, headless):
             pid, wrapper = start_console(tools, workdir, settings,
                                          ["--serial-port", str(console_end), "--mqtt", broker.url], headless, temp)
             helpers.append(wrapper)
-            wait_until(lambda: _listening(tcp), 30, "the console to listen")
+            wait_until(lambda: accepts_connections(tcp), 30, "the console to listen")
             lines_before = count_lines(journal)
             # The rate split over the inputs as a desk sees it: most by TCP, the rest by UDP and DC-09.
             # Periodic tests, openings and closings: an alarm waits for an operator, and a
@@ -104,15 +92,16 @@ def soak(tools, minutes, warm_up, rate, period_s, headless):
                     start_new_session=True)
             helpers += list(sims.values())
             began = time.monotonic()
-            samples = [sample(pid, began, journal, lines_before)]
+            samples = [sample(pid, began, journal, lines_before, True)]
             while any(process.poll() is None for process in sims.values()):
                 time.sleep(min(period_s, max(0.0, began + len(samples) * period_s - time.monotonic())))
-                samples.append(sample(pid, began, journal, lines_before))
+                sending = any(process.poll() is None for process in sims.values())
+                samples.append(sample(pid, began, journal, lines_before, sending))
                 latest = samples[-1]
                 print(f"soak: {latest.minute:6.1f} min  RSS {latest.rss_kib / 1024:6.1f} MiB  "
                       f"descriptors {latest.descriptors}  lines {latest.lines}", flush=True)
             summaries = {mode: _summary(process) for mode, process in sims.items()}
-            samples.append(sample(pid, began, journal, lines_before))
+            samples.append(sample(pid, began, journal, lines_before, False))
             stop_group(wrapper)
         stop_group(station)
         station_summary = _summary(station)
@@ -120,14 +109,6 @@ def soak(tools, minutes, warm_up, rate, period_s, headless):
         for process in reversed(helpers):  # socat, which the station reads, last
             stop_group(process)
     return report(samples, summaries, station_summary, minutes, warm_up, rate, headless)
-
-
-def _listening(port):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=1).close()
-        return True
-    except OSError:
-        return False
 
 
 def _summary(process):
@@ -146,12 +127,15 @@ def report(samples, summaries, station, minutes, warm_up, rate, headless):
     seat = "headless console" if headless else "window under Xvfb"
     section = Section(f"Soak: {minutes:g} minutes at {rate:g} reports/s with the {seat}, TCP, UDP and DC-09, "
                       f"the retransmitter and MQTT on; sampled after a {warm_up:g}-minute warm-up")
-    steady = [s for s in samples if s.minute >= warm_up]
+    # A sample after the senders stopped would flatter descriptors and memory.
+    steady = [s for s in samples if s.minute >= warm_up and s.under_load]
     if len(steady) < 4:
         raise BenchError("too few samples after the warm-up: run longer or sample more often")
     start, end = steady[0], steady[-1]
     growth = ratio(end.rss_kib - start.rss_kib, start.rss_kib)
     early, late = cpu_per_line(steady[:4]), cpu_per_line(steady[-4:])
+    # Connections come and go under load: a leak shows as a higher top, not as one more at an instant.
+    first_fds, last_fds = max(s.descriptors for s in steady[:4]), max(s.descriptors for s in steady[-4:])
     sent = sum(s.get("sent", 0) for s in summaries.values())
     answered = sum(s.get("acknowledged", 0) + s.get("commands", 0) for s in summaries.values())
     unanswered = sum(s.get("unanswered", 0) + s.get("connections_failed", 0) for s in summaries.values())
@@ -159,8 +143,8 @@ def report(samples, summaries, station, minutes, warm_up, rate, headless):
     section.figures += [
         Figure(f"RSS at {start.minute:.0f} and {end.minute:.0f} min", f"{mib(start.rss_kib)} / {mib(end.rss_kib)}",
                ratio=f"{growth:+.1%}", target="< +5 %", verdict=verdict(growth < 0.05)),
-        Figure("open descriptors at the same times", f"{start.descriptors} / {end.descriptors}",
-               target="no growth", verdict=verdict(end.descriptors <= start.descriptors)),
+        Figure("open descriptors, most in the first and the last four samples", f"{first_fds} / {last_fds}",
+               target="no growth", verdict=verdict(last_fds <= first_fds)),
         Figure("CPU per journaled line, first and last samples", f"{us(early)} / {us(late)}",
                ratio=f"{ratio(late, early):.2f}", target="within 10 %", verdict=verdict(abs(late / early - 1) <= 0.10)),
         Figure("reports sent / answered / unanswered", f"{sent:,} / {answered:,} / {unanswered}", target="0 unanswered",
