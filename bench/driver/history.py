@@ -1,5 +1,6 @@
 """History search over a generated year: dravnik history against grep -c of
-the same account over the same files, in the same run."""
+the same account over the same files, in the same run; then dravnik report
+over the whole year."""
 
 import datetime
 import os
@@ -56,8 +57,8 @@ def timed(command, stdout):
 
 
 def history_search(tools, runs, days=365, lines_per_day=10_000):
-    section = Section(f"8. History search: a generated year ({days} files of {lines_per_day:,} lines), one object, "
-                      f"against grep -c in the same run (median of {runs})")
+    section = Section(f"8. History search and report: a generated year ({days} files of {lines_per_day:,} lines), "
+                      f"one object against grep -c in the same run, every object in a PDF report (median of {runs})")
     folder = tools.temp / "history-year"
     began = time.monotonic()
     write_year(folder, days, lines_per_day)
@@ -87,17 +88,31 @@ def history_search(tools, runs, days=365, lines_per_day=10_000):
         day = ["--from", "2025-07-01", "--to", "2025-07-01"]
         with open(output, "wb") as sink:
             one_day = median([timed(search + day, sink)[0] for _ in range(runs)])
+        # The report over every object of the year, as a manager asks for it: a PDF with its charts.
+        pdf = tools.temp / "history-year.pdf"
+        report = [str(tools.console), "report", "--workdir", str(folder), "--output", str(pdf)]
+        reports = [timed(report, subprocess.DEVNULL) for _ in range(runs)]
+        if not pdf.read_bytes().startswith(b"%PDF-"):
+            raise BenchError("dravnik report wrote no PDF over the year")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
         (tools.temp / "history-output").unlink(missing_ok=True)
+        (tools.temp / "history-year.pdf").unlink(missing_ok=True)
     section.details.append(f"dravnik history, s: {' '.join(f'{t:.3f}' for t in ours)}; "
                            f"peak RSS, MiB: {' '.join(f'{m / 1024:.1f}' for m in memory)}")
     section.details.append(f"grep -c, s: {' '.join(f'{t:.3f}' for t in theirs)}; {found:,} matching lines")
+    section.details.append(f"dravnik report, s: {' '.join(f'{t:.2f}' for t, _ in reports)}; "
+                           f"peak RSS, MiB: {' '.join(f'{m / 1024:.1f}' for _, m in reports)}")
     t, floor, peak = median(ours), median(theirs), max(memory)
+    report_time, report_peak = median([t for t, _ in reports]), max(m for _, m in reports)
     section.figures += [
         Figure(f"one object over the year ({found:,} events)", f"{t * 1000:.0f} ms", f"{floor * 1000:.0f} ms grep -c",
                f"{ratio(t, floor):.2f}x", "<= 3x", verdict(ratio(t, floor) <= 3)),
         Figure("peak RSS of the search", mib(peak), target="< 64 MiB", verdict=verdict(peak < 64 * 1024)),
         Figure("one day of the year (--from = --to)", f"{one_day * 1000:.0f} ms"),
+        Figure("report over the year, every object, PDF", f"{report_time:.1f} s", target="< 10 s",
+               verdict=verdict(report_time < 10)),
+        Figure("peak RSS of the report", mib(report_peak), target="< 200 MiB",
+               verdict=verdict(report_peak < 200 * 1024)),
     ]
     return section

@@ -34,16 +34,6 @@ std::vector<std::string> items(const std::string& list)
 bool isCodeCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
 // Each adds one value to the filter, or returns what is wrong with it.
-std::string addObject(core::HistoryFilter& filter, const std::string& value)
-{
-    const std::string account = core::utf8ToCp1251(value);
-    if (account.size() != 4) {
-        return "номер об’єкта має чотири символи: " + value;
-    }
-    filter.accounts.push_back(account);
-    return {};
-}
-
 std::string addCode(core::HistoryFilter& filter, const std::string& value)
 {
     const std::string code = upper(value);
@@ -81,12 +71,6 @@ std::string addPorts(core::HistoryFilter& filter, const std::string& value)
     return {};
 }
 
-std::string setDate(std::optional<core::CalendarDate>& date, const std::string& value)
-{
-    date = core::parseCalendarDate(value);
-    return date ? std::string{} : "невірна дата: " + value + " (дд.мм.рр або РРРР-ММ-ДД)";
-}
-
 std::string setFormat(HistoryFormat& format, const std::string& value)
 {
     if (value == "table") {
@@ -102,6 +86,22 @@ std::string setFormat(HistoryFormat& format, const std::string& value)
 }
 
 } // namespace
+
+std::string addObjectOption(core::HistoryFilter& filter, const std::string& value)
+{
+    const std::string account = core::utf8ToCp1251(value);
+    if (account.size() != 4) {
+        return "номер об’єкта має чотири символи: " + value;
+    }
+    filter.accounts.push_back(account);
+    return {};
+}
+
+std::string readDateOption(std::optional<core::CalendarDate>& date, const std::string& value)
+{
+    date = core::parseCalendarDate(value);
+    return date ? std::string{} : "невірна дата: " + value + " (дд.мм.рр або РРРР-ММ-ДД)";
+}
 
 const std::string_view kKindNames[7] = {"other", "alarm", "supervisory", "trouble", "open-close", "bypass", "test"};
 
@@ -123,11 +123,11 @@ HistoryOptions parseHistoryOptions(const std::vector<std::string>& arguments)
         if (option == "--workdir") {
             options.workdir = value;
         } else if (option == "--object") {
-            options.error = addObject(options.filter, value);
+            options.error = addObjectOption(options.filter, value);
         } else if (option == "--from") {
-            options.error = setDate(options.filter.from, value);
+            options.error = readDateOption(options.filter.from, value);
         } else if (option == "--to") {
-            options.error = setDate(options.filter.to, value);
+            options.error = readDateOption(options.filter.to, value);
         } else if (option == "--kind") {
             if (!kindsGiven) {
                 options.filter.kinds = 0;

@@ -23,6 +23,11 @@ struct HistoryOptions {
 // "alarm", "supervisory", "trouble", "open-close", "bypass", "test".
 extern const std::string_view kKindNames[7];
 
+// "--object" and "--from"/"--to", shared with the report's command line:
+// each takes its value or returns what is wrong with it (Ukrainian).
+std::string addObjectOption(core::HistoryFilter& filter, const std::string& value);
+std::string readDateOption(std::optional<core::CalendarDate>& date, const std::string& value);
+
 // Parses the arguments after "history".
 HistoryOptions parseHistoryOptions(const std::vector<std::string>& arguments);
 

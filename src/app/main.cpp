@@ -7,6 +7,7 @@
 #include "app/history_command.h"
 #include "app/operators_command.h"
 #include "app/program_options.h"
+#include "app/report/report_command.h"
 #include "app/run_modes.h"
 
 #include <QtGlobal>
@@ -57,6 +58,9 @@ int main(int argc, char** argv)
     }
     if (!arguments.empty() && arguments.front() == "cards") {
         return app::runCardsCommand({arguments.begin() + 1, arguments.end()});
+    }
+    if (!arguments.empty() && arguments.front() == "report") {
+        return app::runReportCommand(argc, argv, {arguments.begin() + 1, arguments.end()});
     }
     if (!arguments.empty() && arguments.front() == "audit") {
         return app::runAuditCommand({arguments.begin() + 1, arguments.end()});

@@ -8,12 +8,6 @@
 #include <unordered_map>
 
 namespace dravnik::core {
-namespace {
-
-constexpr int kAlarmCategory = 1;
-constexpr int kTroubleCategory = 3;
-
-} // namespace
 
 void AlarmAcknowledgement::defineControls(ControlSet& controls)
 {

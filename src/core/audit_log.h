@@ -29,6 +29,7 @@ inline constexpr std::string_view kSettings = "Налаштування";
 inline constexpr std::string_view kInputStarted = "Вхід запущено";
 inline constexpr std::string_view kInputStopped = "Вхід зупинено";
 inline constexpr std::string_view kHistoryExported = "Експорт історії";
+inline constexpr std::string_view kReportSaved = "Звіт";
 inline constexpr std::string_view kOperators = "Оператори";
 inline constexpr std::string_view kPlanStep = "Крок плану";
 inline constexpr std::string_view kCardSaved = "Картка об'єкта";

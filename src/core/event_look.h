@@ -11,6 +11,9 @@ namespace dravnik::core {
 // How the event table shows one event: its category, whether it is a
 // restore, the row colour and the event cell. The table's decoder and every
 // reader of history take it from here, so both always show an event alike.
+inline constexpr int kAlarmCategory = 1;
+inline constexpr int kTroubleCategory = 3;
+
 struct EventLook {
     int category = 0;          // 1..6 from the code's first digit; 0: none of the six, never shown in the table
     bool restore = false;      // shown qualifier "R"

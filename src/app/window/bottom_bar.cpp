@@ -44,7 +44,7 @@ QWidget* commandGroup(ControlBinding& bind)
 
 } // namespace
 
-QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history, QWidget* onDuty)
+QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history, QPushButton* report, QWidget* onDuty)
 {
     auto* bar = bind.group("sGroupBox5");
     bar->setFixedHeight(kBarHeight);
@@ -55,6 +55,7 @@ QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history, QWidget* onD
     line->addWidget(bind.button("BT_Clear"));
     line->addWidget(bind.button("BT_AckAll"));
     line->addWidget(history);
+    line->addWidget(report);
     line->addWidget(bind.checkBox(receivers::kCommands[0].checkBox));
     line->addWidget(accountEdit(bind, receivers::kCommands[0].edit));
     QPushButton* toggle = bind.button("sButton1");

@@ -10,8 +10,9 @@
 #include "app/window/operator_button.h"
 #include "app/window/operators_dialog.h"
 #include "app/window/repaint_pace.h"
-#include "app/window/sign_in_dialog.h"
+#include "app/window/report_dialog.h"
 #include "app/window/shortcut_filter.h"
+#include "app/window/sign_in_dialog.h"
 #include "app/window/status_panels.h"
 #include "app/window/tray_keeper.h"
 #include "app/window/window_areas.h"
@@ -132,7 +133,7 @@ QWidget* MainWindow::buildCentralArea()
     tableRow->addWidget(m_card);
     tableRow->addWidget(buildSettingsPanel(*m_bind));
     column->addLayout(tableRow, 1);
-    column->addWidget(buildBottomBar(*m_bind, historyButton(), m_operatorButton));
+    column->addWidget(buildBottomBar(*m_bind, historyButton(), reportButton(), m_operatorButton));
 
     QPlainTextEdit* notes = m_bind->notes("AboutMemo");
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -160,6 +161,17 @@ QPushButton* MainWindow::historyButton()
     button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QPushButton::clicked, this, &MainWindow::openHistory);
+    return button;
+}
+
+QPushButton* MainWindow::reportButton()
+{
+    auto* button = new QPushButton(QStringLiteral("Звіт"));
+    button->setObjectName(QStringLiteral("reportButton"));
+    button->setToolTip(QStringLiteral("Звіт за період: тривоги, час підтвердження, втрати зв’язку (Ctrl+R)"));
+    button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QPushButton::clicked, this, &MainWindow::openReport);
     return button;
 }
 
@@ -212,6 +224,27 @@ void MainWindow::openHistory()
     m_history->show();
     m_history->raise();
     m_history->activateWindow();
+}
+
+void MainWindow::openReport()
+{
+    try {
+        m_desk.check(core::OperatorAction::History, "звіт");
+    } catch (const OperatorRefused& refused) {
+        m_desk.dialogs().message(refused.what(), core::MessageKind::Error);
+        return;
+    }
+    if (m_report == nullptr) {
+        m_report = new ReportDialog({m_desk.dialogs(), m_desk.clock(), std::filesystem::current_path(),
+                                     [this](const std::string& details) {
+                                         m_desk.permit(core::OperatorAction::History,
+                                                       core::audit_action::kReportSaved, details);
+                                     }},
+                                    this);
+    }
+    m_report->show();
+    m_report->raise();
+    m_report->activateWindow();
 }
 
 void MainWindow::comeToOperator()

@@ -16,6 +16,7 @@ class ControlBinding;
 class EventTableModel;
 class EventTableView;
 class HistoryDialog;
+class ReportDialog;
 class OperatorButton;
 class OperatorsDialog;
 class SignInDialog;
@@ -43,6 +44,8 @@ public:
 
     // "Історія" (Ctrl+I): the history search, one dialog kept for the session.
     void openHistory();
+    // "Звіт" (Ctrl+R): the report of a period, one dialog kept for the session.
+    void openReport();
     // "Вхід оператора": at start where operators are defined, and for a shift change.
     void offerSignIn();
     SignInDialog& signInDialog() const { return *m_signIn; }
@@ -64,6 +67,7 @@ protected:
 private:
     QWidget* buildCentralArea();
     QPushButton* historyButton();
+    QPushButton* reportButton();
     void placeOnScreen();
     void openOperators();
     // A desk action from a key or the table: a refusal is shown, not thrown.
@@ -77,6 +81,7 @@ private:
     QSplitter* m_splitter = nullptr;
     TrayKeeper* m_tray;
     HistoryDialog* m_history = nullptr;
+    ReportDialog* m_report = nullptr;
     SignInDialog* m_signIn;
     OperatorButton* m_operatorButton;
     OperatorsDialog* m_operators = nullptr;

@@ -13,8 +13,8 @@ class ControlBinding;
 QWidget* buildSettingsPanel(ControlBinding& bind);
 
 // The bottom bar sGroupBox5: auto-scroll, clear, acknowledge all, the
-// history button, poll, the panel toggle and the command group that Ctrl+T
+// history and report buttons, poll, the panel toggle and the command group that Ctrl+T
 // shows, then the operator on duty.
-QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history, QWidget* onDuty);
+QWidget* buildBottomBar(ControlBinding& bind, QPushButton* history, QPushButton* report, QWidget* onDuty);
 
 } // namespace dravnik::app
