@@ -39,9 +39,9 @@ int refuseCommandLine(std::string_view command, const std::string& error, const 
     return 2;
 }
 
-std::optional<std::filesystem::path> dataFolder(std::string_view command, const CommandArguments& arguments)
+std::optional<std::filesystem::path> dataFolder(std::string_view command, const std::string& workdir)
 {
-    const std::filesystem::path folder = arguments.workdir.empty() ? std::string(".") : arguments.workdir;
+    const std::filesystem::path folder = workdir.empty() ? std::string(".") : workdir;
     std::error_code missing;
     if (!std::filesystem::is_directory(folder, missing)) {
         tellError(command, "теки немає: " + folder.string());
@@ -66,7 +66,7 @@ std::variant<std::filesystem::path, int> folderOfAction(std::string_view command
     if (!error.empty()) {
         return refuseCommandLine(command, error, usage);
     }
-    if (std::optional<std::filesystem::path> folder = dataFolder(command, parsed)) {
+    if (std::optional<std::filesystem::path> folder = dataFolder(command, parsed.workdir)) {
         return *std::move(folder);
     }
     return 1;

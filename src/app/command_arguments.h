@@ -29,8 +29,9 @@ void tellError(std::string_view command, const std::string& text);
 // the exit status of a bad command line, 2.
 int refuseCommandLine(std::string_view command, const std::string& error, const std::string& usage);
 
-// The data folder the arguments name; nullopt, after telling so, when it is not a folder.
-std::optional<std::filesystem::path> dataFolder(std::string_view command, const CommandArguments& arguments);
+// The data folder --workdir names (empty: the current one); nullopt, after
+// telling so, when it is not a folder.
+std::optional<std::filesystem::path> dataFolder(std::string_view command, const std::string& workdir);
 
 // A command of one action and no options but --workdir ("dravnik audit
 // verify", "dravnik cards make"): its data folder, or the exit status to end

@@ -1,5 +1,6 @@
 #include "app/history_command.h"
 
+#include "app/command_arguments.h"
 #include "app/history_formats.h"
 #include "app/history_options.h"
 #include "app/terminal_style.h"
@@ -14,7 +15,9 @@ namespace {
 
 void write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-void complain(const std::string& text) { std::fprintf(stderr, "dravnik history: %s\n", text.c_str()); }
+constexpr std::string_view kCommand = "history";
+
+void complain(const std::string& text) { tellError(kCommand, text); }
 
 // A path as the operator knows it: inside the working folder, relative to it.
 std::string shown(const std::filesystem::path& path, const std::filesystem::path& folder)
@@ -29,20 +32,17 @@ int runHistoryCommand(const std::vector<std::string>& arguments)
 {
     const HistoryOptions options = parseHistoryOptions(arguments);
     if (!options.error.empty()) {
-        complain(options.error);
-        std::fputs(historyUsageText().c_str(), stderr);
-        return 2;
+        return refuseCommandLine(kCommand, options.error, historyUsageText());
     }
     if (options.help) {
         write(historyUsageText());
         return 0;
     }
-    const std::filesystem::path folder = options.workdir.empty() ? std::string(".") : options.workdir;
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        complain("теки немає: " + folder.string());
+    const std::optional<std::filesystem::path> found = dataFolder(kCommand, options.workdir);
+    if (!found) {
         return 1;
     }
+    const std::filesystem::path& folder = *found;
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     const HistoryFormat format = options.format != HistoryFormat::Automatic ? options.format

@@ -3,6 +3,7 @@
 #include "core/cp1251.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace dravnik::app {
 namespace {
@@ -32,6 +33,12 @@ std::vector<std::string> items(const std::string& list)
 }
 
 bool isCodeCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+
+std::string readDate(std::optional<core::CalendarDate>& date, const std::string& value)
+{
+    date = core::parseCalendarDate(value);
+    return date ? std::string{} : "невірна дата: " + value + " (дд.мм.рр або РРРР-ММ-ДД)";
+}
 
 // Each adds one value to the filter, or returns what is wrong with it.
 std::string addCode(core::HistoryFilter& filter, const std::string& value)
@@ -97,10 +104,40 @@ std::string addObjectOption(core::HistoryFilter& filter, const std::string& valu
     return {};
 }
 
-std::string readDateOption(std::optional<core::CalendarDate>& date, const std::string& value)
+std::string readSearchOptions(const std::vector<std::string>& arguments, std::string& workdir,
+                              core::HistoryFilter& filter, bool& help,
+                              const std::function<std::string(const std::string&, const std::string&)>& takeOther)
 {
-    date = core::parseCalendarDate(value);
-    return date ? std::string{} : "невірна дата: " + value + " (дд.мм.рр або РРРР-ММ-ДД)";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option == "--help" || option == "-h") {
+            help = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+            return option.starts_with("--") ? option + ": потрібне значення" : "невідомий параметр: " + option;
+        }
+        const std::string& value = arguments[++i];
+        std::string error;
+        if (option == "--workdir") {
+            workdir = value;
+        } else if (option == "--object") {
+            error = addObjectOption(filter, value);
+        } else if (option == "--from") {
+            error = readDate(filter.from, value);
+        } else if (option == "--to") {
+            error = readDate(filter.to, value);
+        } else {
+            error = takeOther(option, value);
+        }
+        if (!error.empty()) {
+            return error;
+        }
+    }
+    if (filter.from && filter.to && *filter.from > *filter.to) {
+        return "початкова дата пізніша за кінцеву";
+    }
+    return {};
 }
 
 const std::string_view kKindNames[7] = {"other", "alarm", "supervisory", "trouble", "open-close", "bypass", "test"};
@@ -109,44 +146,26 @@ HistoryOptions parseHistoryOptions(const std::vector<std::string>& arguments)
 {
     HistoryOptions options;
     bool kindsGiven = false;
-    for (std::size_t i = 0; i < arguments.size() && options.error.empty(); ++i) {
-        const std::string& option = arguments[i];
-        if (option == "--help" || option == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-            options.error = option.starts_with("--") ? option + ": потрібне значення" : "невідомий параметр: " + option;
-            break;
-        }
-        const std::string& value = arguments[++i];
-        if (option == "--workdir") {
-            options.workdir = value;
-        } else if (option == "--object") {
-            options.error = addObjectOption(options.filter, value);
-        } else if (option == "--from") {
-            options.error = readDateOption(options.filter.from, value);
-        } else if (option == "--to") {
-            options.error = readDateOption(options.filter.to, value);
-        } else if (option == "--kind") {
-            if (!kindsGiven) {
-                options.filter.kinds = 0;
-                kindsGiven = true;
-            }
-            options.error = addKinds(options.filter, value);
-        } else if (option == "--code") {
-            options.error = addCode(options.filter, value);
-        } else if (option == "--port") {
-            options.error = addPorts(options.filter, value);
-        } else if (option == "--format") {
-            options.error = setFormat(options.format, value);
-        } else {
-            options.error = "невідомий параметр: " + option;
-        }
-    }
-    if (options.error.empty() && options.filter.from && options.filter.to && *options.filter.from > *options.filter.to) {
-        options.error = "початкова дата пізніша за кінцеву";
-    }
+    options.error = readSearchOptions(arguments, options.workdir, options.filter, options.help,
+                                      [&](const std::string& option, const std::string& value) -> std::string {
+                                          if (option == "--kind") {
+                                              if (!kindsGiven) {
+                                                  options.filter.kinds = 0;
+                                                  kindsGiven = true;
+                                              }
+                                              return addKinds(options.filter, value);
+                                          }
+                                          if (option == "--code") {
+                                              return addCode(options.filter, value);
+                                          }
+                                          if (option == "--port") {
+                                              return addPorts(options.filter, value);
+                                          }
+                                          if (option == "--format") {
+                                              return setFormat(options.format, value);
+                                          }
+                                          return "невідомий параметр: " + option;
+                                      });
     return options;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/history_search.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,17 @@ struct HistoryOptions {
 // "alarm", "supervisory", "trouble", "open-close", "bypass", "test".
 extern const std::string_view kKindNames[7];
 
-// "--object" and "--from"/"--to", shared with the report's command line:
-// each takes its value or returns what is wrong with it (Ukrainian).
+// An object number (UTF-8) into the filter, or what is wrong with it (Ukrainian).
 std::string addObjectOption(core::HistoryFilter& filter, const std::string& value);
-std::string readDateOption(std::optional<core::CalendarDate>& date, const std::string& value);
+
+// What the history's and the report's command lines share: --help (into
+// help), --workdir, --object, --from and --to, each option but --help with a
+// value; any other option and its value go to takeOther, which says what is
+// wrong or nothing. Returns the first thing wrong (Ukrainian), a start date
+// after the end date too, or empty.
+std::string readSearchOptions(const std::vector<std::string>& arguments, std::string& workdir,
+                              core::HistoryFilter& filter, bool& help,
+                              const std::function<std::string(const std::string&, const std::string&)>& takeOther);
 
 // Parses the arguments after "history".
 HistoryOptions parseHistoryOptions(const std::vector<std::string>& arguments);

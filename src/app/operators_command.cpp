@@ -241,7 +241,7 @@ int runOperatorsCommand(const std::vector<std::string>& arguments)
     if (const std::string problem = commandLineProblem(parsed); !problem.empty()) {
         return refuseCommandLine(kCommand, problem, usageText());
     }
-    const std::optional<std::filesystem::path> folder = dataFolder(kCommand, parsed);
+    const std::optional<std::filesystem::path> folder = dataFolder(kCommand, parsed.workdir);
     if (!folder) {
         return 1;
     }

@@ -33,34 +33,11 @@ std::string setOutput(ReportOptions& options, const std::string& value)
 ReportOptions parseReportOptions(const std::vector<std::string>& arguments)
 {
     ReportOptions options;
-    for (std::size_t i = 0; i < arguments.size() && options.error.empty(); ++i) {
-        const std::string& option = arguments[i];
-        if (option == "--help" || option == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-            options.error = option.starts_with("--") ? option + ": потрібне значення" : "невідомий параметр: " + option;
-            break;
-        }
-        const std::string& value = arguments[++i];
-        if (option == "--workdir") {
-            options.workdir = value;
-        } else if (option == "--object") {
-            options.error = addObjectOption(options.filter, value);
-        } else if (option == "--from") {
-            options.error = readDateOption(options.filter.from, value);
-        } else if (option == "--to") {
-            options.error = readDateOption(options.filter.to, value);
-        } else if (option == "--output") {
-            options.error = setOutput(options, value);
-        } else {
-            options.error = "невідомий параметр: " + option;
-        }
-    }
-    if (options.error.empty() && options.filter.from && options.filter.to && *options.filter.from > *options.filter.to) {
-        options.error = "початкова дата пізніша за кінцеву";
-    }
+    options.error = readSearchOptions(arguments, options.workdir, options.filter, options.help,
+                                      [&](const std::string& option, const std::string& value) {
+                                          return option == "--output" ? setOutput(options, value)
+                                                                      : "невідомий параметр: " + option;
+                                      });
     return options;
 }
 

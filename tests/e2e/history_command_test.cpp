@@ -1,7 +1,5 @@
+#include "command_process.h"
 #include "support/temp_dir.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -14,33 +12,11 @@ namespace {
 
 QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = dravnik::testing::CommandOutcome;
 
-// "dravnik history" as an operator's shell runs it, without a display:
-// a program that made a Qt GUI application here would abort.
 Outcome run(const QStringList& arguments, const QString& program = QStringLiteral(DRAVNIK_BINARY))
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        environment.remove(QString::fromUtf8(name));
-    }
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Outcome result;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput().toStdString();
-    result.err = process.readAllStandardError().toStdString();
-    return result;
+    return dravnik::testing::runWithoutDisplay(program, arguments, 30000);
 }
 
 // Two day files (the second holds two dates, as the noon move writes them)

@@ -1,10 +1,9 @@
+#include "command_process.h"
 #include "core/ack_record.h"
 #include "core/clock.h"
 #include "support/temp_dir.h"
 
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -20,35 +19,13 @@ namespace {
 
 QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = dravnik::testing::CommandOutcome;
+using dravnik::testing::runWithoutDisplay;
 
-// A program as an operator's shell runs it, without a display.
-Outcome run(const QString& program, const QStringList& arguments)
+Outcome report(const QStringList& arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        environment.remove(QString::fromUtf8(name));
-    }
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Outcome result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput().toStdString();
-    result.err = process.readAllStandardError().toStdString();
-    return result;
+    return runWithoutDisplay(QStringLiteral(DRAVNIK_BINARY), QStringList{u"report"_s} + arguments);
 }
-
-Outcome report(const QStringList& arguments) { return run(QStringLiteral(DRAVNIK_BINARY), QStringList{u"report"_s} + arguments); }
 
 // Text with every run of blanks (and, for a page, every tag) as one blank.
 std::string flattened(QString text, bool html)
@@ -64,7 +41,7 @@ std::string flattened(QString text, bool html)
 
 std::string pdfText(const std::filesystem::path& pdf)
 {
-    const Outcome text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), q(pdf), QStringLiteral("-")});
+    const Outcome text = runWithoutDisplay(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), q(pdf), QStringLiteral("-")});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     return flattened(QString::fromStdString(text.out), false);
 }
@@ -202,7 +179,7 @@ TEST_F(ReportCommandTest, PdfSaysTheSameAndItsFirstPageShowsTheCharts)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     expectMonth(pdfText(pdf));
 
-    const Outcome fonts = run(QStringLiteral("pdffonts"), {q(pdf)});
+    const Outcome fonts = runWithoutDisplay(QStringLiteral("pdffonts"), {q(pdf)});
     ASSERT_EQ(fonts.exitCode, 0) << fonts.err;
     EXPECT_NE(fonts.out.find("DejaVu"), std::string::npos) << fonts.out;
     // Columns: name, type, encoding, embedded, subset, unicode, object, generation.
@@ -213,7 +190,7 @@ TEST_F(ReportCommandTest, PdfSaysTheSameAndItsFirstPageShowsTheCharts)
         }
     }
 
-    const Outcome drawn = run(QStringLiteral("pdftoppm"),
+    const Outcome drawn = runWithoutDisplay(QStringLiteral("pdftoppm"),
                               {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-r"_s, u"50"_s, u"-png"_s, u"-singlefile"_s, q(pdf), q(dir / "page")});
     ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
     const QImage page(q(dir / "page.png"));

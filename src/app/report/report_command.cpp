@@ -1,5 +1,6 @@
 #include "app/report/report_command.h"
 
+#include "app/command_arguments.h"
 #include "app/report/report_files.h"
 #include "app/report_options.h"
 #include "app/report_reading.h"
@@ -12,7 +13,9 @@
 namespace dravnik::app {
 namespace {
 
-void complain(const std::string& text) { std::fprintf(stderr, "dravnik report: %s\n", text.c_str()); }
+constexpr std::string_view kCommand = "report";
+
+void complain(const std::string& text) { tellError(kCommand, text); }
 
 } // namespace
 
@@ -20,20 +23,17 @@ int runReportCommand(int argc, char** argv, const std::vector<std::string>& argu
 {
     const ReportOptions options = parseReportOptions(arguments);
     if (!options.error.empty()) {
-        complain(options.error);
-        std::fputs(reportUsageText().c_str(), stderr);
-        return 2;
+        return refuseCommandLine(kCommand, options.error, reportUsageText());
     }
     if (options.help) {
         std::fputs(reportUsageText().c_str(), stdout);
         return 0;
     }
-    const std::filesystem::path folder = options.workdir.empty() ? std::string(".") : options.workdir;
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        complain("теки немає: " + folder.string());
+    const std::optional<std::filesystem::path> found = dataFolder(kCommand, options.workdir);
+    if (!found) {
         return 1;
     }
+    const std::filesystem::path& folder = *found;
     // The charts are pictures drawn in memory: no window, whatever display there is.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,6 +1,7 @@
 #include "app/window/history_dialog.h"
 
 #include "app/history_export.h"
+#include "app/window/date_edit.h"
 #include "app/window/history_results_model.h"
 #include "core/cp1251.h"
 
@@ -28,18 +29,6 @@ constexpr std::size_t kBatchSize = 500;
 constexpr auto kBatchInterval = std::chrono::milliseconds(100);
 
 QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-QDate qDate(const core::CalendarDate& date) { return {date.year, date.month, date.day}; }
-core::CalendarDate calendarDate(const QDate& date) { return {date.year(), date.month(), date.day()}; }
-
-QDateEdit* dateEdit(const char* name, const QDate& date)
-{
-    auto* edit = new QDateEdit(date);
-    edit->setObjectName(QString::fromUtf8(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    return edit;
-}
 
 } // namespace
 

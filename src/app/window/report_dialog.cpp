@@ -2,6 +2,7 @@
 
 #include "app/history_options.h"
 #include "app/report/report_files.h"
+#include "app/window/date_edit.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -17,18 +18,6 @@ namespace dravnik::app {
 namespace {
 
 constexpr int kDefaultDays = 30;
-
-QDate qDate(const core::CalendarDate& date) { return {date.year, date.month, date.day}; }
-core::CalendarDate calendarDate(const QDate& date) { return {date.year(), date.month(), date.day()}; }
-
-QDateEdit* dateEdit(const char* name, const QDate& date)
-{
-    auto* edit = new QDateEdit(date);
-    edit->setObjectName(QString::fromUtf8(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    return edit;
-}
 
 } // namespace
 
