@@ -79,7 +79,9 @@ void ReportTally::add(const HistoryEvent& event)
             ++f.neverAcknowledged;
         }
     }
+    f.troubles += !event.look.restore && event.look.category == kTroubleCategory;
     if (isAlarm(event)) {
+        ++f.alarms;
         ObjectFigures& object = m_objects[event.object];
         object.object = event.object;
         object.address = event.address;
@@ -104,7 +106,7 @@ void ReportTally::add(const HistoryEvent& event)
         f.scheduleExceptions.push_back({event.when, event.object, event.address, event.look.text(),
                                         event.acknowledgement});
     }
-    if (m_keepEvents) {
+    if (m_keepEvents && f.objectEventCount++ < static_cast<long long>(kReportListLimit)) {
         f.objectEvents.push_back(event);
     }
 }

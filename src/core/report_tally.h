@@ -66,6 +66,8 @@ struct DispositionCount {
 // Everything a report shows, worked out from the events of its period.
 struct ReportFigures {
     long long events = 0;
+    long long alarms = 0;   // restores left out
+    long long troubles = 0; // the same
     std::array<long long, 7> byCategory{};                 // index: category, 0 for none of the six
     std::array<std::array<long long, 7>, 24> byHour{};     // [hour of day][category]
     long long waiting = 0;            // alarms, troubles and schedule exceptions, which wait for an operator
@@ -78,11 +80,15 @@ struct ReportFigures {
     std::vector<SupervisionLoss> losses;        // in time order
     std::vector<ObjectLosses> lossesByObject;   // the longest total first
     std::vector<ScheduleException> scheduleExceptions; // in time order
-    std::vector<HistoryEvent> objectEvents;     // every event, when the report is about one object
+    std::vector<HistoryEvent> objectEvents;     // when the report is about one object: its first kReportListLimit events
+    long long objectEventCount = 0;             // and how many there were
     std::optional<LocalDateTime> firstEvent, lastEvent;
 };
 
 inline constexpr std::size_t kTopObjects = 10;
+// At most this many lines in a list of single cases (losses, exceptions,
+// an object's events); a report says when there were more.
+inline constexpr std::size_t kReportListLimit = 5000;
 
 // Whether a disposition's text says the alarm was false ("Хибна тривога").
 bool isFalseAlarmDisposition(std::string_view text);

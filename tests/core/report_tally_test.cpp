@@ -93,6 +93,18 @@ TEST(ReportTally, MostAlarmsAreRankedWithTiesInTheObjectsOrder)
     EXPECT_TRUE(f.mostFalseAlarms.empty());
     EXPECT_EQ(f.byHour[10][1], 6); // the restore at 10:01 too
     EXPECT_EQ(f.byCategory[1], 18);
+    EXPECT_EQ(f.alarms, 17);
+}
+
+TEST(ReportTally, AnObjectsEventsAreKeptUpToTheListsLimitAndAllCounted)
+{
+    ReportTally tally(true);
+    for (std::size_t i = 0; i <= kReportListLimit; ++i) {
+        tally.add(event("01.11.26 10:00:00", "TCP", "1001", "E602"));
+    }
+    const ReportFigures f = tally.finish(*parseDateTime("02.11.26 00:00:00"));
+    EXPECT_EQ(f.objectEvents.size(), kReportListLimit);
+    EXPECT_EQ(f.objectEventCount, static_cast<long long>(kReportListLimit) + 1);
 }
 
 } // namespace

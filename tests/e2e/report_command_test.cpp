@@ -128,7 +128,7 @@ protected:
 // The month's figures, in the order the report gives them, as its text reads.
 const char* const kMonthFigures[] = {
     "Період 01.11.26 — 30.11.26",
-    "Подій Тривоги Несправності Чекали оператора Не підтверджено 79 35 13 48 7",
+    "Подій Тривог Несправностей Чекали оператора Не підтверджено 79 35 12 48 7",
     "Іван 25 25 с 1 хв 40 с 1 хв 40 с",
     "Олена 16 2 хв 20 с 4 хв 40 с 5 хв 00 с",
     "Усі оператори 41 1 хв 40 с 3 хв 40 с 5 хв 00 с",
@@ -236,7 +236,7 @@ TEST_F(ReportCommandTest, EmptyPeriodsAndUnreadableFilesSaySo)
     EXPECT_NE(broken.err.find("Dispositions.txt, рядок 2"), std::string::npos) << broken.err;
     const std::string text = flattened(QString::fromStdString(broken.out), true);
     EXPECT_NE(text.find("Не вдалося прочитати: Dispositions.txt, рядок 2"), std::string::npos) << text;
-    EXPECT_NE(text.find("Чекали оператора Не підтверджено 79 35 13 48 7"), std::string::npos) << text;
+    EXPECT_NE(text.find("Чекали оператора Не підтверджено 79 35 12 48 7"), std::string::npos) << text;
 
     const Outcome noJournal = report({u"--workdir"_s, q(dir / "History"), u"--output"_s, q(dir / "none.pdf")});
     EXPECT_EQ(noJournal.exitCode, 1);

@@ -100,11 +100,12 @@ QString periodText(const ReportData& data)
     return from + QStringLiteral(" — ") + to;
 }
 
-QString limitNote(std::size_t total)
+QString limitNote(long long total)
 {
-    return total > kReportListLimit ? paragraph(text("Показано перші ") + number(kReportListLimit) + text(" з ") +
-                                                number(static_cast<long long>(total)) + QStringLiteral("."))
-                                    : QString();
+    const auto limit = static_cast<long long>(core::kReportListLimit);
+    return total > limit ? paragraph(text("Показано перші ") + number(limit) + text(" з ") + number(total) +
+                                     QStringLiteral("."))
+                         : QString();
 }
 
 QString header(const ReportData& data)
@@ -147,10 +148,9 @@ QString header(const ReportData& data)
 
 QString totals(const core::ReportFigures& f)
 {
-    Table table({QStringLiteral("Подій"), categoryCaption(1), categoryCaption(3), QStringLiteral("Чекали оператора"),
-                 QStringLiteral("Не підтверджено")});
-    table.row({number(f.events), number(f.byCategory[1]), number(f.byCategory[3]), number(f.waiting),
-               number(f.neverAcknowledged)});
+    Table table({QStringLiteral("Подій"), QStringLiteral("Тривог"), QStringLiteral("Несправностей"),
+                 QStringLiteral("Чекали оператора"), QStringLiteral("Не підтверджено")});
+    table.row({number(f.events), number(f.alarms), number(f.troubles), number(f.waiting), number(f.neverAcknowledged)});
     return table.html();
 }
 
@@ -232,12 +232,12 @@ QString supervision(const core::ReportFigures& f)
     html += byObject.html() + QStringLiteral("<h3>") + text("Кожна втрата") + QStringLiteral("</h3>\n");
     Table each({QStringLiteral("Об’єкт"), QStringLiteral("Втрачено"), QStringLiteral("Відновлено"),
                 QStringLiteral("Тривалість")});
-    for (std::size_t i = 0; i < f.losses.size() && i < kReportListLimit; ++i) {
+    for (std::size_t i = 0; i < f.losses.size() && i < core::kReportListLimit; ++i) {
         const core::SupervisionLoss& loss = f.losses[i];
         each.row({text(loss.object), dateTime(loss.lost),
                   loss.restored ? dateTime(*loss.restored) : text("не відновлено"), durationText(loss.seconds)});
     }
-    return html + each.html() + limitNote(f.losses.size());
+    return html + each.html() + limitNote(static_cast<long long>(f.losses.size()));
 }
 
 QString schedule(const core::ReportFigures& f)
@@ -248,12 +248,12 @@ QString schedule(const core::ReportFigures& f)
     }
     Table table({QStringLiteral("Час"), QStringLiteral("Об’єкт"), QStringLiteral("Адреса"), QStringLiteral("Подія"),
                  QStringLiteral("Підтвердження")});
-    for (std::size_t i = 0; i < f.scheduleExceptions.size() && i < kReportListLimit; ++i) {
+    for (std::size_t i = 0; i < f.scheduleExceptions.size() && i < core::kReportListLimit; ++i) {
         const core::ScheduleException& e = f.scheduleExceptions[i];
         table.row({dateTime(e.when), text(e.object), text(e.address), text(e.text),
                    acknowledgementText(e.acknowledgement)});
     }
-    return html + table.html() + limitNote(f.scheduleExceptions.size());
+    return html + table.html() + limitNote(static_cast<long long>(f.scheduleExceptions.size()));
 }
 
 QString objectEvents(const ReportData& data)
@@ -267,13 +267,12 @@ QString objectEvents(const ReportData& data)
     html += paragraph(text("Адреса: ") + text(events.front().address));
     Table table({QStringLiteral("Час"), QStringLiteral("Порт"), QStringLiteral("Подія"), QStringLiteral("Група"),
                  QStringLiteral("Зона"), QStringLiteral("Підтвердження"), QStringLiteral("Рішення")});
-    for (std::size_t i = 0; i < events.size() && i < kReportListLimit; ++i) {
-        const core::HistoryEvent& e = events[i];
+    for (const core::HistoryEvent& e : events) {
         table.row({dateTime(e.when), text(e.port), text(e.look.text()), text(e.group), text(e.zone),
                    e.acknowledgement ? acknowledgementText(e.acknowledgement) : QString(),
                    text(e.dispositionText)});
     }
-    return html + table.html() + limitNote(events.size());
+    return html + table.html() + limitNote(data.figures.objectEventCount);
 }
 
 } // namespace

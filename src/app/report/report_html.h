@@ -13,10 +13,6 @@ struct ChartSources {
     QString hours;
 };
 
-// At most this many lines in a list of single cases (losses, exceptions,
-// an object's events); the report says when there were more.
-inline constexpr std::size_t kReportListLimit = 5000;
-
 // The report as one HTML page, in the subset of HTML that QTextDocument lays
 // out too, so the PDF and the page say the same.
 QString reportHtml(const ReportData& data, const ChartSources& charts);
