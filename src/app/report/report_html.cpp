@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <filesystem>
+
 namespace dravnik::app {
 namespace {
 
@@ -118,7 +120,12 @@ QString header(const ReportData& data)
         objects << text(object);
     }
     about.row({text("Об’єкти"), objects.isEmpty() ? text("усі") : objects.join(QStringLiteral(", "))});
-    about.row({text("Тека"), text(data.folder.string())});
+    std::error_code unknown;
+    std::filesystem::path folder = std::filesystem::absolute(data.folder, unknown).lexically_normal();
+    if (!folder.has_filename()) {
+        folder = folder.parent_path(); // "/srv/desk/." reads as "/srv/desk"
+    }
+    about.row({text("Тека"), text((unknown ? data.folder : folder).string())});
     about.row({text("Прочитано журнал"), filesText(data.sources.journal, data.folder)});
     about.row({text("Прочитано підтвердження"), filesText(data.sources.acknowledgements, data.folder)});
     about.row({text("Складено"), dateTime(data.madeAt)});
