@@ -72,7 +72,9 @@ std::optional<core::HistoryFilter> ReportDialog::filterFromInputs()
         m_objects->text().split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
     for (const QString& object : objects) {
         if (const std::string why = addObjectOption(filter, object.toStdString()); !why.empty()) {
-            m_state->setText(QString::fromStdString(why));
+            QString said = QString::fromStdString(why);
+            said[0] = said[0].toUpper(); // a sentence of its own here
+            m_state->setText(said);
             return std::nullopt;
         }
     }

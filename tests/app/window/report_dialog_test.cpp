@@ -97,7 +97,7 @@ TEST_F(ReportDialogTest, ChoicesThatCannotBeReportedSaySoAndLeaveNothingToSave)
 
     in<QLineEdit>(dialog, "reportObjects").setText(QStringLiteral("5555, 123"));
     make(dialog);
-    EXPECT_EQ(in<QLabel>(dialog, "reportState").text(), QStringLiteral("номер об’єкта має чотири символи: 123"));
+    EXPECT_EQ(in<QLabel>(dialog, "reportState").text(), QStringLiteral("Номер об’єкта має чотири символи: 123"));
     // The report made before is of other choices: it cannot be saved as this one.
     EXPECT_FALSE(in<QPushButton>(dialog, "reportSave").isEnabled());
 
