@@ -80,8 +80,9 @@ struct ReportFigures {
     std::vector<SupervisionLoss> losses;        // in time order
     std::vector<ObjectLosses> lossesByObject;   // the longest total first
     std::vector<ScheduleException> scheduleExceptions; // in time order
-    std::vector<HistoryEvent> objectEvents;     // when the report is about one object: its first kReportListLimit events
-    long long objectEventCount = 0;             // and how many there were
+    // When the report is about one object: its first kReportListLimit events, and how many there were.
+    std::vector<HistoryEvent> objectEvents;
+    long long objectEventCount = 0;
     std::optional<LocalDateTime> firstEvent, lastEvent;
 };
 

@@ -41,7 +41,8 @@ std::string flattened(QString text, bool html)
 
 std::string pdfText(const std::filesystem::path& pdf)
 {
-    const Outcome text = runWithoutDisplay(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), q(pdf), QStringLiteral("-")});
+    const Outcome text =
+        runWithoutDisplay(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), q(pdf), QStringLiteral("-")});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     return flattened(QString::fromStdString(text.out), false);
 }
@@ -119,7 +120,8 @@ protected:
 
     QStringList month(const std::filesystem::path& output) const
     {
-        return {u"--workdir"_s, q(dir.path()), u"--from"_s, u"01.11.26"_s, u"--to"_s, u"30.11.26"_s, u"--output"_s, q(output)};
+        return {u"--workdir"_s, q(dir.path()), u"--from"_s, u"01.11.26"_s,
+                u"--to"_s, u"30.11.26"_s, u"--output"_s, q(output)};
     }
 
     TempDir dir;
@@ -190,8 +192,9 @@ TEST_F(ReportCommandTest, PdfSaysTheSameAndItsFirstPageShowsTheCharts)
         }
     }
 
-    const Outcome drawn = runWithoutDisplay(QStringLiteral("pdftoppm"),
-                              {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-r"_s, u"50"_s, u"-png"_s, u"-singlefile"_s, q(pdf), q(dir / "page")});
+    const Outcome drawn =
+        runWithoutDisplay(QStringLiteral("pdftoppm"), {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-r"_s, u"50"_s, u"-png"_s,
+                                                       u"-singlefile"_s, q(pdf), q(dir / "page")});
     ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
     const QImage page(q(dir / "page.png"));
     ASSERT_FALSE(page.isNull());
@@ -210,8 +213,8 @@ TEST_F(ReportCommandTest, PdfSaysTheSameAndItsFirstPageShowsTheCharts)
 
 TEST_F(ReportCommandTest, OneObjectGetsItsEventsAsATable)
 {
-    const Outcome result = report({u"--workdir"_s, q(dir.path()), u"--from"_s, u"2026-11-10"_s, u"--to"_s, u"2026-11-20"_s,
-                                   u"--object"_s, u"1003"_s});
+    const Outcome result = report({u"--workdir"_s, q(dir.path()), u"--from"_s, u"2026-11-10"_s, u"--to"_s,
+                                   u"2026-11-20"_s, u"--object"_s, u"1003"_s});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string text = flattened(QString::fromStdString(result.out), true);
     EXPECT_NE(text.find("Об’єкти 1003"), std::string::npos) << text;
@@ -231,7 +234,8 @@ TEST_F(ReportCommandTest, EmptyPeriodsAndUnreadableFilesSaySo)
 
     // A list of dispositions with a blank line in it: the figures come, the texts and the false alarms cannot.
     dir.write("Dispositions.txt", "\xCF\xB3\xE4\xF2\xE2\xE5\xF0\xE4\xE6\xE5\xED\xEE\r\n\r\n\xD5\xE8\xE1\xED\xE0\r\n");
-    const Outcome broken = report({u"--workdir"_s, q(dir.path()), u"--from"_s, u"01.11.26"_s, u"--to"_s, u"30.11.26"_s});
+    const Outcome broken =
+        report({u"--workdir"_s, q(dir.path()), u"--from"_s, u"01.11.26"_s, u"--to"_s, u"30.11.26"_s});
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_NE(broken.err.find("Dispositions.txt, рядок 2"), std::string::npos) << broken.err;
     const std::string text = flattened(QString::fromStdString(broken.out), true);

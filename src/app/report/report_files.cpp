@@ -15,7 +15,7 @@
 namespace dravnik::app {
 namespace {
 
-// Device pixels per point of the charts: sharp on paper, small in the file.
+// Picture pixels per dot of a chart: sharp on paper, small in the file.
 constexpr double kChartScale = 2.0;
 const QString kCategoryResource = QStringLiteral("chart-categories.png");
 const QString kHourResource = QStringLiteral("chart-hours.png");
@@ -34,7 +34,10 @@ QString dataAddress(const QImage& image)
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png(image).toBase64());
 }
 
-QString failure(const QString& path, const QString& why) { return QStringLiteral("Не вдалося записати звіт ") + path + QStringLiteral(": ") + why; }
+QString failure(const QString& path, const QString& why)
+{
+    return QStringLiteral("Не вдалося записати звіт ") + path + QStringLiteral(": ") + why;
+}
 
 } // namespace
 
